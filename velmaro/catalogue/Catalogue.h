@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmaro::catalogue {
+
+struct RegionRow
+{
+    std::int16_t ID = 0;
+    std::string Regione;
+};
+
+struct ProvinceRow
+{
+    std::int16_t ID = 0;
+    std::string Provincia;
+    std::string Sigla;
+    std::string Regione; // the region's number, held as text digits
+};
+
+struct MunicipalityRow
+{
+    std::string Comune;
+    std::string Latitudine;  // decimal degrees with "."; may be empty
+    std::string Longitudine; // decimal degrees with "."; may be empty
+    std::int16_t Provincia = 0;
+};
+
+// Regions, provinces and municipalities in table row order. Each list is 1-based: element 0 is an
+// unused empty row, so a list of n rows holds n + 1 elements. Nothing is sorted or merged.
+struct Catalogue
+{
+    std::vector<RegionRow> Regioni{RegionRow{}};
+    std::vector<ProvinceRow> Province{ProvinceRow{}};
+    std::vector<MunicipalityRow> Comuni{MunicipalityRow{}};
+
+    std::int16_t regionCount() const { return static_cast<std::int16_t>(Regioni.size() - 1); }
+    std::int16_t provinceCount() const { return static_cast<std::int16_t>(Province.size() - 1); }
+    std::int16_t municipalityCount() const { return static_cast<std::int16_t>(Comuni.size() - 1); }
+};
+
+// The three loaders. Never fail: a missing file or table gives the rows read so far (none); a
+// null or unconvertible value keeps its start value (0 or empty) and reading goes on.
+std::vector<RegionRow> CaricaRegioni(const std::filesystem::path& databaseFile);
+std::vector<ProvinceRow> CaricaProvince(const std::filesystem::path& databaseFile);
+std::vector<MunicipalityRow> CaricaComuni(const std::filesystem::path& databaseFile);
+
+// All three loaders in their order.
+Catalogue loadCatalogue(const std::filesystem::path& databaseFile);
+
+// "Name (SG)" of municipality i (1-based), or nothing when its province number is not a row
+// position of the province list.
+std::optional<std::string> listText(const Catalogue& catalogue, int municipality);
+
+enum class FilterOption { Nessuno, Provincia, Regione, NoneSelected };
+
+// The list texts of the municipalities that pass the filter, in catalogue order (the window's
+// list sorts them). `provinceText` and `regionText` are the texts of the two filter lists. An
+// empty filter text lists everything. Returns nothing when no option is selected (the list is
+// then left as it is).
+std::optional<std::vector<std::string>> Filtro(const Catalogue& catalogue,
+                                               FilterOption option,
+                                               std::string_view provinceText,
+                                               std::string_view regionText);
+
+// What picking a list text writes into the boxes. When no municipality carries the text,
+// `latitude` and `longitude` are empty optionals (the boxes keep their texts) and the province
+// and region are empty.
+struct MunicipalityChoice
+{
+    std::optional<std::string> latitude;  // Text2, exactly as stored
+    std::optional<std::string> longitude; // Text1, exactly as stored
+    std::string province;                 // Text14
+    std::string region;                   // Text15
+};
+MunicipalityChoice chooseMunicipality(const Catalogue& catalogue, std::string_view listText);
+
+} // namespace velmaro::catalogue

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace velmaro::engine {
+
+// Positions of the hazard grid points in the table's row order. The arrays are 1-based: element 0
+// is unused and every array holds count + 1 elements, so index 0 can mean "no point".
+struct HazardGrid
+{
+    std::int16_t count = 0;
+    std::vector<std::int16_t> ID{0};
+    std::vector<std::int32_t> Codice{0};
+    std::vector<float> Latitudine{0.0F};  // degrees
+    std::vector<float> Longitudine{0.0F}; // degrees
+};
+
+// Reads the grid points of "Tabella mappatura sismica" in the table's row order, duplicates kept.
+// Never fails: a missing file or table gives the rows read so far (none); a value that cannot be
+// read or converted stays 0 and loading goes on. Rows beyond 32767 are not loaded.
+HazardGrid loadHazardGrid(const std::filesystem::path& databaseFile);
+
+} // namespace velmaro::engine
