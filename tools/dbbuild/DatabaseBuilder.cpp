@@ -1,0 +1,578 @@
+#include "tools/dbbuild/DatabaseBuilder.h"
+
+#include "tools/dbbuild/CsvReader.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace velmaro::tools {
+
+namespace {
+
+using common::ErrorCode;
+using common::Expected;
+using common::makeError;
+
+// The program reads every table's counts and row numbers as 16-bit signed numbers.
+constexpr std::int64_t kMaxRows = 32767;
+
+enum class Kind {
+    RowNumber,      // the CSV column must hold the row number; stored as INTEGER
+    GeneratedRowNumber, // no CSV column: the row number is stored
+    Integer,        // whole number within [minimum, maximum]; stored as INTEGER
+    OptionalInteger, // like Integer, or empty (stored as NULL)
+    Real,           // decimal number; stored as REAL
+    Text,           // any text, stored as TEXT exactly as written
+    DigitsText,     // whole number stored as TEXT exactly as written
+    CoordinateText, // decimal number with "." or empty; stored as TEXT exactly as written
+};
+
+struct Column
+{
+    std::string sqlName;
+    std::string csvName; // empty for a generated column
+    Kind kind = Kind::Text;
+    bool required = true;
+    std::int64_t minimum = std::numeric_limits<std::int32_t>::min();
+    std::int64_t maximum = std::numeric_limits<std::int32_t>::max();
+    // The value must be a row number of this earlier table (index into the row counts).
+    int referencedTable = -1;
+};
+
+struct Table
+{
+    std::string fileName;
+    std::string sqlName;
+    std::vector<Column> columns;
+    std::vector<std::string> indexedColumns;
+};
+
+std::string identifier(std::string_view name)
+{
+    return "\"" + std::string(name) + "\"";
+}
+
+const char* sqlType(Kind kind)
+{
+    switch (kind) {
+    case Kind::RowNumber:
+    case Kind::GeneratedRowNumber:
+    case Kind::Integer:
+    case Kind::OptionalInteger:
+        return "INTEGER";
+    case Kind::Real:
+        return "REAL";
+    case Kind::Text:
+    case Kind::DigitsText:
+    case Kind::CoordinateText:
+        return "TEXT";
+    }
+    return "TEXT";
+}
+
+Column rowNumber()
+{
+    return Column{"ID", "ID", Kind::RowNumber, true, 1, kMaxRows, -1};
+}
+
+Column text(std::string name, bool required = true)
+{
+    Column c;
+    c.sqlName = name;
+    c.csvName = std::move(name);
+    c.required = required;
+    return c;
+}
+
+Column reference(std::string name, Kind kind, int table)
+{
+    Column c;
+    c.sqlName = name;
+    c.csvName = std::move(name);
+    c.kind = kind;
+    c.minimum = 1;
+    c.maximum = kMaxRows;
+    c.referencedTable = table;
+    return c;
+}
+
+Column optionalInteger(std::string name)
+{
+    Column c;
+    c.sqlName = name;
+    c.csvName = std::move(name);
+    c.kind = Kind::OptionalInteger;
+    c.required = false;
+    return c;
+}
+
+// Table order matters: a table may only refer to the rows of a table before it.
+std::vector<Table> tables()
+{
+    std::vector<Table> result;
+    result.push_back(Table{"regions.csv",
+                           "Tabella regioni",
+                           {rowNumber(), text("Regione"), text("RegioneNomeBreve", false),
+                            text("CodiceISTAT", false)},
+                           {}});
+    result.push_back(Table{
+        "provinces.csv",
+        "Tabella province",
+        {rowNumber(), text("Provincia"), text("Sigla"), reference("Regione", Kind::DigitsText, 0),
+         text("ProvinciaNomeBreve", false), text("CodiceISTAT", false),
+         text("CodiceUTS2020", false), text("Capoluogo", false), text("CapoluogoISTAT", false),
+         text("CapoluogoLatitudine", false), text("CapoluogoLongitudine", false),
+         text("AltriCapoluoghi", false)},
+        {}});
+    Column latitude = text("Latitudine");
+    latitude.kind = Kind::CoordinateText;
+    Column longitude = text("Longitudine");
+    longitude.kind = Kind::CoordinateText;
+    result.push_back(Table{"comuni.csv",
+                           "Tabella comuni",
+                           {rowNumber(), text("Comune"), latitude, longitude,
+                            reference("Provincia", Kind::Integer, 1),
+                            text("ComuneAltraLingua", false), text("CodiceISTAT", false),
+                            text("Sigla", false), text("ProvinciaNome", false),
+                            optionalInteger("Regione"), text("RegioneNome", false),
+                            optionalInteger("Capoluogo")},
+                           {}});
+    Table grid{"grid.csv", "Tabella mappatura sismica", {}, {"Codice"}};
+    grid.columns.push_back(Column{"ID", "", Kind::GeneratedRowNumber, true, 1, kMaxRows, -1});
+    grid.columns.push_back(Column{"Codice", "ID", Kind::Integer, true,
+                                  std::numeric_limits<std::int32_t>::min(),
+                                  std::numeric_limits<std::int32_t>::max(), -1});
+    grid.columns.push_back(Column{"Latitudine", "LAT", Kind::Real, true, 0, 0, -1});
+    grid.columns.push_back(Column{"Longitudine", "LON", Kind::Real, true, 0, 0, -1});
+    for (const char* period : {"30", "50", "72", "101", "140", "201", "475", "975", "2475"}) {
+        const std::string tr = std::string("TR") + period;
+        grid.columns.push_back(Column{tr + " Ag", std::string("ag") + period, Kind::Real});
+        grid.columns.push_back(Column{tr + " F0", std::string("F0") + period, Kind::Real});
+        grid.columns.push_back(Column{tr + " Tc", std::string("Tc") + period, Kind::Real});
+    }
+    result.push_back(std::move(grid));
+    return result;
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view s)
+{
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> parseReal(std::string_view s,
+                                std::chars_format format = std::chars_format::general)
+{
+    double value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, format);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Closes the connection and removes the temporary file unless the build was committed.
+class TemporaryDatabase
+{
+public:
+    TemporaryDatabase() = default;
+    TemporaryDatabase(const TemporaryDatabase&) = delete;
+    TemporaryDatabase& operator=(const TemporaryDatabase&) = delete;
+    ~TemporaryDatabase()
+    {
+        close();
+        if (!m_path.empty() && !m_kept) {
+            std::error_code ignored;
+            std::filesystem::remove(m_path, ignored);
+        }
+    }
+
+    Expected<void> open(const std::filesystem::path& outFile)
+    {
+        std::random_device entropy;
+        std::mt19937_64 random((static_cast<std::uint64_t>(entropy()) << 32U) ^ entropy());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
+                          static_cast<unsigned long long>(random()));
+            std::filesystem::path candidate = outFile;
+            candidate += suffix;
+            std::error_code ec;
+            if (std::filesystem::exists(candidate, ec) || ec) {
+                continue;
+            }
+            m_path = candidate;
+            const std::string name = m_path.string();
+            if (sqlite3_open_v2(name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                nullptr)
+                != SQLITE_OK) {
+                return failure("cannot be created");
+            }
+            return {};
+        }
+        return makeError(ErrorCode::WriteFailed,
+                         outFile.parent_path().string() + ": no free temporary name");
+    }
+
+    sqlite3* handle() const { return m_db; }
+    const std::filesystem::path& path() const { return m_path; }
+
+    common::Error failure(std::string_view what) const
+    {
+        std::string detail = m_path.string() + ": " + std::string(what);
+        if (m_db != nullptr) {
+            detail += ": ";
+            detail += sqlite3_errmsg(m_db);
+        }
+        return makeError(ErrorCode::WriteFailed, detail);
+    }
+
+    Expected<void> execute(const std::string& sql)
+    {
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return failure("cannot be written");
+        }
+        return {};
+    }
+
+    Expected<void> commitTo(const std::filesystem::path& outFile)
+    {
+        if (sqlite3_close(m_db) != SQLITE_OK) {
+            return failure("cannot be closed");
+        }
+        m_db = nullptr;
+        std::error_code ec;
+        std::filesystem::rename(m_path, outFile, ec);
+        if (ec) {
+            return makeError(ErrorCode::WriteFailed,
+                             outFile.string() + ": cannot be replaced: " + ec.message());
+        }
+        m_kept = true;
+        return {};
+    }
+
+private:
+    void close()
+    {
+        if (m_db != nullptr) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+    }
+
+    std::filesystem::path m_path;
+    sqlite3* m_db = nullptr;
+    bool m_kept = false;
+};
+
+class Statement
+{
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(m_statement); }
+    sqlite3_stmt** out() { return &m_statement; }
+    sqlite3_stmt* get() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+class TableLoader
+{
+public:
+    TableLoader(const Table& table,
+                const std::filesystem::path& file,
+                const std::vector<std::int64_t>& rowCounts)
+        : m_table(table)
+        , m_file(file)
+        , m_rowCounts(rowCounts)
+    {}
+
+    // Reads the CSV file and inserts its rows; gives the number of rows.
+    Expected<std::int64_t> load(TemporaryDatabase& db)
+    {
+        std::filebuf input;
+        if (input.open(m_file, std::ios::in | std::ios::binary) == nullptr) {
+            std::error_code ec;
+            const bool exists = std::filesystem::exists(m_file, ec);
+            return makeError(exists ? ErrorCode::ReadFailed : ErrorCode::NotFound,
+                             m_file.string()
+                                 + (exists ? ": cannot be read" : ": file not found"));
+        }
+        CsvReader reader(input);
+        CsvRecord record;
+        auto header = reader.next(record);
+        if (!header) {
+            return csvFailure(header.error());
+        }
+        if (!header.value()) {
+            return contentFailure(1, 1, "the file is empty; a header line is needed");
+        }
+        if (auto mapped = mapHeader(record); !mapped) {
+            return mapped.error();
+        }
+        const std::size_t fieldCount = record.size();
+
+        if (auto created = createTable(db); !created) {
+            return created.error();
+        }
+        Statement insert;
+        const std::string sql = insertSql();
+        if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, insert.out(), nullptr) != SQLITE_OK) {
+            return db.failure("cannot be written");
+        }
+
+        std::int64_t row = 0;
+        for (;;) {
+            auto more = reader.next(record);
+            if (!more) {
+                return csvFailure(more.error());
+            }
+            if (!more.value()) {
+                break;
+            }
+            ++row;
+            if (record.size() < fieldCount) {
+                return contentFailure(record.endLine(), record.endColumn(),
+                                      "row has " + std::to_string(record.size())
+                                          + " fields, the header has "
+                                          + std::to_string(fieldCount));
+            }
+            if (record.size() > fieldCount) {
+                return contentFailure(record.line(fieldCount), record.column(fieldCount),
+                                      "row has " + std::to_string(record.size())
+                                          + " fields, the header has "
+                                          + std::to_string(fieldCount));
+            }
+            if (row > kMaxRows) {
+                return contentFailure(record.line(0), record.column(0),
+                                      "more than " + std::to_string(kMaxRows) + " rows");
+            }
+            if (auto bound = bindRow(insert.get(), record, row); !bound) {
+                return bound.error();
+            }
+            if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+                return db.failure("cannot be written");
+            }
+            sqlite3_reset(insert.get());
+            sqlite3_clear_bindings(insert.get());
+        }
+        for (const std::string& column : m_table.indexedColumns) {
+            const std::string index = "CREATE INDEX " + identifier(m_table.sqlName + " " + column)
+                                      + " ON " + identifier(m_table.sqlName) + " (" + identifier(column)
+                                      + ")";
+            if (auto made = db.execute(index); !made) {
+                return made.error();
+            }
+        }
+        return row;
+    }
+
+private:
+    common::Error contentFailure(std::size_t line, std::size_t column, const std::string& reason)
+        const
+    {
+        return makeError(ErrorCode::BadData, m_file.string() + ":" + std::to_string(line) + ":"
+                                                 + std::to_string(column) + ": " + reason);
+    }
+
+    common::Error csvFailure(const common::Error& error) const
+    {
+        return makeError(ErrorCode::BadData, m_file.string() + ":" + error.detail);
+    }
+
+    Expected<void> mapHeader(const CsvRecord& header)
+    {
+        m_fieldOf.assign(m_table.columns.size(), -1);
+        for (std::size_t c = 0; c < m_table.columns.size(); ++c) {
+            const Column& column = m_table.columns[c];
+            if (column.csvName.empty()) {
+                continue;
+            }
+            for (std::size_t f = 0; f < header.size(); ++f) {
+                if (header[f] != column.csvName) {
+                    continue;
+                }
+                if (m_fieldOf[c] >= 0) {
+                    return contentFailure(header.line(f), header.column(f),
+                                          "column \"" + column.csvName + "\" appears twice");
+                }
+                m_fieldOf[c] = static_cast<int>(f);
+            }
+            if (m_fieldOf[c] < 0 && column.required) {
+                return contentFailure(header.endLine(), header.endColumn(),
+                                      "missing column \"" + column.csvName + "\"");
+            }
+        }
+        return {};
+    }
+
+    Expected<void> createTable(TemporaryDatabase& db) const
+    {
+        std::string sql = "CREATE TABLE " + identifier(m_table.sqlName) + " (";
+        for (std::size_t c = 0; c < m_table.columns.size(); ++c) {
+            if (c > 0) {
+                sql += ", ";
+            }
+            sql += identifier(m_table.columns[c].sqlName);
+            sql += " ";
+            sql += sqlType(m_table.columns[c].kind);
+        }
+        sql += ")";
+        return db.execute(sql);
+    }
+
+    std::string insertSql() const
+    {
+        std::string sql = "INSERT INTO " + identifier(m_table.sqlName) + " (";
+        std::string values;
+        for (std::size_t c = 0; c < m_table.columns.size(); ++c) {
+            sql += (c > 0 ? ", " : "") + identifier(m_table.columns[c].sqlName);
+            values += (c > 0 ? ", ?" : "?");
+        }
+        return sql + ") VALUES (" + values + ")";
+    }
+
+    Expected<void> bindRow(sqlite3_stmt* insert, const CsvRecord& record, std::int64_t row) const
+    {
+        for (std::size_t c = 0; c < m_table.columns.size(); ++c) {
+            const Column& column = m_table.columns[c];
+            const int parameter = static_cast<int>(c) + 1;
+            if (column.kind == Kind::GeneratedRowNumber) {
+                sqlite3_bind_int64(insert, parameter, row);
+                continue;
+            }
+            if (m_fieldOf[c] < 0) {
+                continue; // an optional column the file does not have stays NULL
+            }
+            const auto f = static_cast<std::size_t>(m_fieldOf[c]);
+            const std::string_view value = record[f];
+            const auto fail = [&](const std::string& reason) {
+                return contentFailure(record.line(f), record.column(f),
+                                      "column \"" + column.csvName + "\": " + reason);
+            };
+            const auto shown = "\"" + std::string(value) + "\"";
+            switch (column.kind) {
+            case Kind::RowNumber:
+            case Kind::Integer:
+            case Kind::OptionalInteger:
+            case Kind::DigitsText: {
+                if (value.empty() && column.kind == Kind::OptionalInteger) {
+                    break;
+                }
+                const std::optional<std::int64_t> number = parseInteger(value);
+                if (!number) {
+                    return fail(shown + " is not a whole number");
+                }
+                if (column.kind == Kind::RowNumber && *number != row) {
+                    return fail(shown + " in data row " + std::to_string(row)
+                                + ": the IDs must be the row numbers 1, 2, 3 …");
+                }
+                if (column.referencedTable >= 0) {
+                    const std::int64_t rows =
+                        m_rowCounts[static_cast<std::size_t>(column.referencedTable)];
+                    if (*number < 1 || *number > rows) {
+                        return fail(shown + " is not a row number of the table it refers to (1.."
+                                    + std::to_string(rows) + ")");
+                    }
+                } else if (*number < column.minimum || *number > column.maximum) {
+                    return fail(shown + " is out of range");
+                }
+                if (column.kind == Kind::DigitsText) {
+                    sqlite3_bind_text(insert, parameter, value.data(),
+                                      static_cast<int>(value.size()), SQLITE_STATIC);
+                } else {
+                    sqlite3_bind_int64(insert, parameter, *number);
+                }
+                break;
+            }
+            case Kind::Real: {
+                const std::optional<double> number = parseReal(value);
+                if (!number) {
+                    return fail(shown + " is not a number");
+                }
+                sqlite3_bind_double(insert, parameter, *number);
+                break;
+            }
+            case Kind::CoordinateText:
+                // The program reads coordinate texts without an exponent.
+                if (!value.empty() && !parseReal(value, std::chars_format::fixed)) {
+                    return fail(shown + " is not a number with \".\" as decimal mark");
+                }
+                [[fallthrough]];
+            case Kind::Text:
+                sqlite3_bind_text(insert, parameter, value.data(), static_cast<int>(value.size()),
+                                  SQLITE_STATIC);
+                break;
+            case Kind::GeneratedRowNumber:
+                break;
+            }
+        }
+        return {};
+    }
+
+    const Table& m_table;
+    std::filesystem::path m_file;
+    const std::vector<std::int64_t>& m_rowCounts;
+    std::vector<int> m_fieldOf; // CSV field of each column, -1 when the file lacks it
+};
+
+} // namespace
+
+Expected<void> buildDatabase(const std::filesystem::path& dataDir,
+                             const std::filesystem::path& outFile)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(outFile, ec)) {
+        return makeError(ErrorCode::WriteFailed, outFile.string() + ": is a folder, not a file");
+    }
+    // Every input must be there before anything is written.
+    for (std::string_view name : kDataFiles) {
+        const std::filesystem::path file = dataDir / name;
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            return makeError(ErrorCode::NotFound, file.string() + ": file not found");
+        }
+    }
+
+    TemporaryDatabase db;
+    if (auto opened = db.open(outFile); !opened) {
+        return opened.error();
+    }
+    // The file only counts once renamed into place, so no journal is needed while it is built.
+    if (auto set = db.execute("PRAGMA journal_mode=OFF; BEGIN"); !set) {
+        return set.error();
+    }
+    const std::vector<Table> all = tables();
+    std::vector<std::int64_t> rowCounts;
+    for (const Table& table : all) {
+        TableLoader loader(table, dataDir / table.fileName, rowCounts);
+        Expected<std::int64_t> rows = loader.load(db);
+        if (!rows) {
+            return rows.error();
+        }
+        rowCounts.push_back(rows.value());
+    }
+    if (auto committed = db.execute("COMMIT"); !committed) {
+        return committed.error();
+    }
+    return db.commitTo(outFile);
+}
+
+} // namespace velmaro::tools

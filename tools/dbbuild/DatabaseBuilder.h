@@ -1,0 +1,29 @@
+#pragma once
+
+#include "common/Expected.h"
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+namespace velmaro::tools {
+
+// The CSV files of the data folder that a database is built from, in the order they are read.
+inline constexpr std::array<std::string_view, 4> kDataFiles{"regions.csv", "provinces.csv",
+                                                            "comuni.csv", "grid.csv"};
+
+// Builds the program's database (an SQLite file) from the CSV files of `dataDir`: the tables
+// "Tabella regioni", "Tabella province", "Tabella comuni" and "Tabella mappatura sismica", rows
+// in file order, the grid's "ID" the row number and "Codice" the node ID, ag in tenths of g as
+// given. The catalogue's "ID" columns must be the row numbers 1, 2, 3 … and every province and
+// region number must name a row. At most 32767 rows per table.
+//
+// The file is built under a temporary name in the folder of `outFile` and renamed into place
+// only when complete, so a failure leaves no new file and an existing `outFile` untouched. On
+// failure the error detail is one line: "<csv file>:<line>:<column>: <reason>" for bad content
+// (a missing column, a value that is not a number, a row with too few or too many fields, a bad
+// quote, a broken numbering), "<file>: <reason>" for a file that cannot be read or written.
+common::Expected<void> buildDatabase(const std::filesystem::path& dataDir,
+                                     const std::filesystem::path& outFile);
+
+} // namespace velmaro::tools

@@ -1,0 +1,89 @@
+#include "tools/dbbuild/DatabaseBuilder.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: velmaro-db build --data DIR --out FILE\n"
+    "\n"
+    "Builds the program's database (an SQLite file, normally \"Database.mdb\") from the CSV\n"
+    "files regions.csv, provinces.csv, comuni.csv and grid.csv of DIR. FILE is replaced only\n"
+    "when the build succeeds.\n"
+    "\n"
+    "  --data DIR   folder with the four CSV files\n"
+    "  --out FILE   database file to write\n"
+    "  --help       show this text\n"
+    "  --version    show the program version\n"
+    "\n"
+    "Exit status: 0 built, 1 bad input data or the file cannot be written, 2 bad arguments.\n";
+
+int badArguments(const std::string& reason)
+{
+    std::fprintf(stderr, "velmaro-db: %s (see velmaro-db --help)\n", reason.c_str());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::optional<std::filesystem::path> data;
+    std::optional<std::filesystem::path> out;
+    bool sawBuild = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage.data(), stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::puts("velmaro-db 1.00.31 del 29/06/2013");
+            return 0;
+        }
+        if (!sawBuild && arg == "build") {
+            sawBuild = true;
+            continue;
+        }
+        std::optional<std::filesystem::path>* target = nullptr;
+        std::string_view name = arg;
+        std::optional<std::string_view> inlineValue;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        if (name == "--data") {
+            target = &data;
+        } else if (name == "--out") {
+            target = &out;
+        } else {
+            return badArguments("unknown argument \"" + std::string(arg) + "\"");
+        }
+        if (inlineValue) {
+            *target = std::filesystem::path(std::string(*inlineValue));
+        } else if (i + 1 < argc) {
+            *target = std::filesystem::path(argv[++i]);
+        } else {
+            return badArguments(std::string(name) + " needs a value");
+        }
+    }
+    if (!sawBuild) {
+        return badArguments("the command \"build\" is missing");
+    }
+    if (!data || data->empty()) {
+        return badArguments("--data DIR is missing");
+    }
+    if (!out || out->empty()) {
+        return badArguments("--out FILE is missing");
+    }
+    const velmaro::common::Expected<void> built = velmaro::tools::buildDatabase(*data, *out);
+    if (!built) {
+        std::fprintf(stderr, "velmaro-db: %s\n", built.error().detail.c_str());
+        return 1;
+    }
+    return 0;
+}
