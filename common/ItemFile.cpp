@@ -1,0 +1,197 @@
+#include "common/ItemFile.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace velmaro::common {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+bool isSeparator(char c)
+{
+    return c == ',' || isLineEnd(c);
+}
+
+QString toQString(const std::filesystem::path& file)
+{
+    return QString::fromStdU16String(file.u16string());
+}
+
+} // namespace
+
+ItemReader::ItemReader(std::string_view text)
+    : m_text(text)
+{}
+
+void ItemReader::skipToNextItem()
+{
+    while (m_pos < m_text.size() && isBlank(m_text[m_pos])) {
+        ++m_pos;
+    }
+}
+
+bool ItemReader::atEnd()
+{
+    // Blank lines and trailing blanks hold no item; a pending comma still owes one.
+    std::size_t pos = m_pos;
+    if (m_afterComma) {
+        return false;
+    }
+    while (pos < m_text.size() && (isBlank(m_text[pos]) || isLineEnd(m_text[pos]))) {
+        ++pos;
+    }
+    return pos >= m_text.size();
+}
+
+std::optional<std::string> ItemReader::next()
+{
+    for (;;) {
+        skipToNextItem();
+        if (m_pos >= m_text.size()) {
+            if (m_afterComma) {
+                m_afterComma = false;
+                return std::string();
+            }
+            return std::nullopt;
+        }
+        if (!isLineEnd(m_text[m_pos])) {
+            break;
+        }
+        const bool owed = m_afterComma;
+        m_afterComma = false;
+        if (m_text[m_pos] == '\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '\n') {
+            ++m_pos;
+        }
+        ++m_pos;
+        if (owed) {
+            return std::string();
+        }
+    }
+
+    std::string item;
+    if (m_text[m_pos] == '"') {
+        const std::size_t close = m_text.find('"', m_pos + 1);
+        const std::size_t stop = close == std::string_view::npos ? m_text.size() : close;
+        item.assign(m_text.substr(m_pos + 1, stop - m_pos - 1));
+        m_pos = close == std::string_view::npos ? m_text.size() : close + 1;
+        // What follows the closing quote on the same item is not part of it.
+        while (m_pos < m_text.size() && !isSeparator(m_text[m_pos])) {
+            ++m_pos;
+        }
+    } else {
+        const std::size_t start = m_pos;
+        while (m_pos < m_text.size() && !isSeparator(m_text[m_pos])) {
+            ++m_pos;
+        }
+        std::size_t end = m_pos;
+        while (end > start && isBlank(m_text[end - 1])) {
+            --end;
+        }
+        item.assign(m_text.substr(start, end - start));
+    }
+
+    m_afterComma = false;
+    if (m_pos < m_text.size()) {
+        if (m_text[m_pos] == ',') {
+            m_afterComma = true;
+        } else if (m_text[m_pos] == '\r' && m_pos + 1 < m_text.size()
+                   && m_text[m_pos + 1] == '\n') {
+            ++m_pos;
+        }
+        ++m_pos;
+    }
+    return item;
+}
+
+std::vector<std::string> parseItems(std::string_view text)
+{
+    std::vector<std::string> items;
+    ItemReader reader(text);
+    while (std::optional<std::string> item = reader.next()) {
+        items.push_back(std::move(*item));
+    }
+    return items;
+}
+
+Expected<std::string> readFileBytes(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        return makeError(ErrorCode::NotFound, "no file " + file.string());
+    }
+    if (std::filesystem::is_directory(file, ec)) {
+        return makeError(ErrorCode::ReadFailed, "a folder stands at " + file.string());
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return makeError(ErrorCode::ReadFailed, "cannot open " + file.string());
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return makeError(ErrorCode::ReadFailed, "cannot read " + file.string());
+    }
+    return bytes;
+}
+
+Expected<std::vector<std::string>> readItemFile(const std::filesystem::path& file)
+{
+    Expected<std::string> bytes = readFileBytes(file);
+    if (!bytes) {
+        return bytes.error();
+    }
+    return parseItems(*bytes);
+}
+
+std::string quoteItem(std::string_view text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.push_back('"');
+    for (const char c : text) {
+        if (c != '"') {
+            quoted.push_back(c);
+        }
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
+std::string quotedPairLine(std::string_view first, std::string_view second)
+{
+    return quoteItem(first) + "," + quoteItem(second) + "\r\n";
+}
+
+Expected<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes)
+{
+    QSaveFile out(toQString(file));
+    if (!out.open(QIODevice::WriteOnly)) {
+        return makeError(ErrorCode::WriteFailed,
+                         "cannot create " + file.string() + ": " + out.errorString().toStdString());
+    }
+    const auto size = static_cast<qint64>(bytes.size());
+    if (out.write(bytes.data(), size) != size) {
+        out.cancelWriting();
+        return makeError(ErrorCode::WriteFailed, "cannot write " + file.string());
+    }
+    if (!out.commit()) {
+        return makeError(ErrorCode::WriteFailed,
+                         "cannot replace " + file.string() + ": " + out.errorString().toStdString());
+    }
+    return {};
+}
+
+} // namespace velmaro::common

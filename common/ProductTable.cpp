@@ -1,0 +1,88 @@
+#include "common/ProductTable.h"
+
+namespace velmaro::common {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::array<ProductRow, ProductTable::kRowCount> kRows = {{
+    {"Kimu", true, true},
+    {"Brelo", true, true},
+    {"Quendal", false, true},
+    {"Vemo", true, true},
+    {"Neskarot", false, false},
+    {"Jolvin", true, true},
+    {"Fandeko", true, true},
+    {"Lirbane", true, true},
+    {"Velmaro", true, true},
+    {"K7w", true, true},
+    {"K7w-Ravel", true, true},
+    {"K8w", true, true},
+    {"Yox", true, true},
+}};
+
+} // namespace
+
+const std::array<ProductRow, ProductTable::kRowCount>& ProductTable::rows()
+{
+    return kRows;
+}
+
+const ProductRow* ProductTable::find(const QString& name)
+{
+    for (const ProductRow& row : kRows) {
+        if (name == QLatin1StringView(row.name.data(), static_cast<qsizetype>(row.name.size()))) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+bool ProductTable::contains(const QString& name)
+{
+    return find(name) != nullptr;
+}
+
+bool ProductTable::isKnownToStarter(const QString& name)
+{
+    const ProductRow* row = find(name);
+    return row != nullptr && row->knownToStarter;
+}
+
+QString ProductTable::serverPath(const QString& product)
+{
+    return u"/Software/"_s + product + u"/"_s + product + u".exe"_s;
+}
+
+QString ProductTable::signaturePath(const QString& product)
+{
+    return serverPath(product) + u".sig"_s;
+}
+
+QString ProductTable::sizeCommand(const QString& product)
+{
+    return u"SIZE "_s + serverPath(product);
+}
+
+QString ProductTable::temporaryFileName(const QString& product)
+{
+    return product + u".exe"_s;
+}
+
+QString ProductTable::downloadCommand(const QString& product, const QString& localFile)
+{
+    return u"GET "_s + serverPath(product) + u" "_s + localFile;
+}
+
+QString ProductTable::installedFileName(const QString& product)
+{
+    return product + u".exe"_s;
+}
+
+QString ProductTable::backupFileName(const QString& product)
+{
+    return product + u".exe.bak"_s;
+}
+
+} // namespace velmaro::common

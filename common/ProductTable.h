@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <string_view>
+
+namespace velmaro::common {
+
+// One product of the family served by Downloader.
+struct ProductRow
+{
+    std::string_view name;
+    bool knownToStarter = false; // Starter installs a waiting new version only for these
+    bool recordsUsage = true;    // Downloader updates "Uso.dat" and deletes its temporary file
+};
+
+// The fixed table of the products that Downloader serves, with the names derived from a row's
+// name P. Names are compared exactly (letter case counts, whole name). Widget-free, never fails.
+class ProductTable
+{
+public:
+    static constexpr std::size_t kRowCount = 13;
+
+    // The thirteen rows.
+    static const std::array<ProductRow, kRowCount>& rows();
+    // The row named exactly `name`, or null.
+    static const ProductRow* find(const QString& name);
+    // True when `name` is a row.
+    static bool contains(const QString& name);
+    // True when `name` is one of the eleven rows that Starter knows.
+    static bool isKnownToStarter(const QString& name);
+
+    // "/Software/P/P.exe": the executable on the update server.
+    static QString serverPath(const QString& product);
+    // "/Software/P/P.exe.sig": its detached signature on the update server.
+    static QString signaturePath(const QString& product);
+    // "SIZE /Software/P/P.exe".
+    static QString sizeCommand(const QString& product);
+    // "P.exe": the temporary download file's name in the work folder.
+    static QString temporaryFileName(const QString& product);
+    // "GET /Software/P/P.exe " followed by `localFile` (the temporary download file's path).
+    static QString downloadCommand(const QString& product, const QString& localFile);
+    // "P.exe": the installed executable's name in the program folder.
+    static QString installedFileName(const QString& product);
+    // "P.exe.bak": the backup's name in the program folder.
+    static QString backupFileName(const QString& product);
+};
+
+} // namespace velmaro::common

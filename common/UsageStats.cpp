@@ -1,0 +1,270 @@
+#include "common/UsageStats.h"
+
+#include "common/Clock.h"
+#include "common/ItemFile.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace velmaro::common {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kValueCount = 9;
+constexpr double kSecondsPerDay = 86400.0;
+
+std::optional<std::int32_t> parseWhole(std::string_view text)
+{
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Digits with an optional sign, fraction and exponent; no locale, no "inf" or "nan".
+bool looksDecimal(std::string_view text)
+{
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        return i - from;
+    };
+    if (i < text.size() && text[i] == '-') {
+        ++i;
+    }
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+std::optional<float> parseDecimal(std::string_view text)
+{
+    if (!looksDecimal(text)) {
+        return std::nullopt;
+    }
+    float value = 0.0F;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) {
+        --q;
+    }
+    return q;
+}
+
+std::array<std::int32_t*, 8> wholeMembers(UsageStats& s)
+{
+    return {&s.Uses,
+            &s.Hours,
+            &s.Minutes,
+            &s.Seconds,
+            &s.DxfFiles,
+            &s.DocFiles,
+            &s.XlsFiles,
+            &s.DownloadedFiles};
+}
+
+// Reads values in order into `stats` until one is missing or bad; returns how many were read.
+int readInto(std::string_view text, UsageStats& stats)
+{
+    ItemReader reader(text);
+    int count = 0;
+    for (std::int32_t* member : wholeMembers(stats)) {
+        const std::optional<std::string> item = reader.next();
+        const std::optional<std::int32_t> value = item ? parseWhole(*item) : std::nullopt;
+        if (!value) {
+            return count;
+        }
+        *member = *value;
+        ++count;
+    }
+    const std::optional<std::string> item = reader.next();
+    const std::optional<float> value = item ? parseDecimal(*item) : std::nullopt;
+    if (!value) {
+        return count;
+    }
+    stats.DownloadedMegabytes = *value;
+    return count + 1;
+}
+
+} // namespace
+
+std::string megabytesText(float value)
+{
+    std::array<char, 64> buffer{};
+    const auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    if (ec != std::errc()) {
+        return "0";
+    }
+    return std::string(buffer.data(), ptr);
+}
+
+Expected<UsageStats> UsageStats::parse(std::string_view text)
+{
+    UsageStats stats;
+    if (readInto(text, stats) != kValueCount) {
+        return makeError(ErrorCode::BadData, "fewer than nine usage values, or one not a number");
+    }
+    return stats;
+}
+
+Expected<UsageStats> UsageStats::read(const std::filesystem::path& file)
+{
+    Expected<std::string> bytes = readFileBytes(file);
+    if (!bytes) {
+        return bytes.error();
+    }
+    return parse(*bytes);
+}
+
+UsageStats::PartialRead UsageStats::readPartial(const std::filesystem::path& file)
+{
+    PartialRead result;
+    Expected<std::string> bytes = readFileBytes(file);
+    if (bytes) {
+        result.count = readInto(*bytes, result.stats);
+    }
+    result.complete = result.count == kValueCount;
+    return result;
+}
+
+UsageStats UsageStats::load(const std::filesystem::path& file)
+{
+    Expected<UsageStats> stats = read(file);
+    if (stats) {
+        return *stats;
+    }
+    const UsageStats zeros;
+    // The program folder was found writable just before; a failure here changes nothing shown.
+    (void)zeros.write(file);
+    return zeros;
+}
+
+std::string UsageStats::fileText() const
+{
+    std::string text;
+    UsageStats copy = *this;
+    for (const std::int32_t* member : wholeMembers(copy)) {
+        text += std::to_string(*member);
+        text += "\r\n";
+    }
+    text += megabytesText(DownloadedMegabytes);
+    text += "\r\n";
+    return text;
+}
+
+Expected<void> UsageStats::write(const std::filesystem::path& file) const
+{
+    return writeFileAtomically(file, fileText());
+}
+
+void UsageStats::noteRunStart(const Clock& clock)
+{
+    m_runStartOfDay = clock.secondsSinceMidnight();
+    m_runStartMonotonicMs = clock.monotonicMilliseconds();
+}
+
+double UsageStats::elapsedSeconds(const Clock& clock) const
+{
+    if (!m_runStartOfDay) {
+        return 0.0;
+    }
+    const double difference = clock.secondsSinceMidnight() - *m_runStartOfDay;
+    const double monotonic
+        = static_cast<double>(clock.monotonicMilliseconds() - m_runStartMonotonicMs) / 1000.0;
+    // The time of day alone cannot tell how many midnights passed; the monotonic clock can.
+    double midnights = std::round((monotonic - difference) / kSecondsPerDay);
+    midnights = std::max(midnights, difference < 0.0 ? 1.0 : 0.0);
+    return difference + midnights * kSecondsPerDay;
+}
+
+UsageStats::TotalTime UsageStats::totalTime(const Clock& clock) const
+{
+    // nearbyint under the default rounding mode sends a half to the even neighbour.
+    const auto t = static_cast<std::int64_t>(std::nearbyint(elapsedSeconds(clock) + Seconds));
+    std::int64_t m = floorDiv(t, 60) + Minutes;
+    const std::int64_t s = t - floorDiv(t, 60) * 60;
+    const std::int64_t h = floorDiv(m, 60) + Hours;
+    m = m - floorDiv(m, 60) * 60;
+    return TotalTime{static_cast<std::int32_t>(h),
+                     static_cast<std::int32_t>(m),
+                     static_cast<std::int32_t>(s)};
+}
+
+UsageStats::TickTexts UsageStats::tickTexts(const Clock& clock) const
+{
+    const TotalTime total = totalTime(clock);
+    return TickTexts{u"Uso: "_s + QString::number(Uses),
+                     QString::number(total.hours) + u"h "_s + QString::number(total.minutes)
+                         + u"m "_s + QString::number(total.seconds) + u"s"_s};
+}
+
+Expected<void> UsageStats::save(const std::filesystem::path& file, const Clock& clock)
+{
+    // Another run may have saved meanwhile: its uses and time count too.
+    const PartialRead onDisk = readPartial(file);
+    if (onDisk.count >= 4) {
+        Uses = onDisk.stats.Uses;
+        Hours = onDisk.stats.Hours;
+        Minutes = onDisk.stats.Minutes;
+        Seconds = onDisk.stats.Seconds;
+    }
+    Uses += 1;
+    const TotalTime total = totalTime(clock);
+    Hours = total.hours;
+    Minutes = total.minutes;
+    Seconds = total.seconds;
+    return write(file);
+}
+
+Expected<void> UsageStats::addDownload(const std::filesystem::path& file, std::int64_t bytes)
+{
+    PartialRead current = readPartial(file);
+    current.stats.DownloadedFiles += 1;
+    current.stats.DownloadedMegabytes = static_cast<float>(
+        static_cast<double>(current.stats.DownloadedMegabytes)
+        + static_cast<double>(bytes) / 1000000.0);
+    Expected<void> written = current.stats.write(file);
+    if (!written) {
+        return written;
+    }
+    if (!current.complete) {
+        return makeError(ErrorCode::BadData, "usage values incomplete before the download");
+    }
+    return {};
+}
+
+} // namespace velmaro::common
