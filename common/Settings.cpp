@@ -1,0 +1,219 @@
+#include "common/Settings.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QtGlobal>
+#include <qt6keychain/keychain.h>
+
+namespace velmaro::common {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUrlKey = u"update/url"_s;
+const QString kUserKey = u"update/user"_s;
+const QString kTlsKey = u"update/tls"_s;
+const QString kPublicKeyKey = u"update/public_key"_s;
+const QString kCaFileKey = u"update/ca_file"_s;
+const QString kWebKey = u"maker/web"_s;
+const QString kWorkKey = u"paths/work"_s;
+
+// Reads `key`, writing `fallback` into the file first when the key is missing.
+QString valueOrDefault(QSettings& ini, const QString& key, const QString& fallback)
+{
+    if (!ini.contains(key)) {
+        ini.setValue(key, fallback);
+        return fallback;
+    }
+    return ini.value(key).toString().trimmed();
+}
+
+// Starts `job` and waits for its end, or until `timeout`, on a local event loop. The job deletes
+// itself when it ends, also after a timeout, so a late answer of the keychain finds it alive.
+bool runJob(QKeychain::Job* job, std::chrono::milliseconds timeout, QString* text)
+{
+    QEventLoop loop;
+    bool succeeded = false;
+    bool finished = false;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
+        finished = true;
+        succeeded = done->error() == QKeychain::NoError;
+        if (succeeded && text != nullptr) {
+            if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
+                *text = read->textData();
+            }
+        }
+        loop.quit();
+    });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    job->setAutoDelete(true);
+    job->start();
+    if (!finished) {
+        loop.exec();
+    }
+    return succeeded;
+}
+
+} // namespace
+
+QString tlsModeText(TlsMode mode)
+{
+    switch (mode) {
+    case TlsMode::Required:
+        return u"required"_s;
+    case TlsMode::Off:
+        return u"off"_s;
+    case TlsMode::WhenOffered:
+        break;
+    }
+    return u"when-offered"_s;
+}
+
+TlsMode tlsModeFromText(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == u"required"_s) {
+        return TlsMode::Required;
+    }
+    if (t == u"off"_s) {
+        return TlsMode::Off;
+    }
+    return TlsMode::WhenOffered;
+}
+
+bool UpdateServer::isValid() const
+{
+    return (scheme == u"ftp"_s || scheme == u"ftps"_s) && !host.isEmpty() && port > 0
+           && port <= 65535;
+}
+
+QString UpdateServer::displayText() const
+{
+    QUrl url;
+    url.setScheme(scheme);
+    url.setHost(host);
+    url.setPort(port);
+    return url.toString();
+}
+
+UpdateServer parseUpdateUrl(const QString& url, const QString& user, TlsMode tls)
+{
+    UpdateServer server;
+    server.tls = tls;
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    if (!parsed.isValid()) {
+        server.scheme.clear();
+        return server;
+    }
+    server.scheme = parsed.scheme().toLower();
+    server.host = parsed.host();
+    server.port = parsed.port(server.scheme == u"ftps"_s ? 990 : 21);
+    server.user = user.isEmpty() ? parsed.userName() : user;
+    return server;
+}
+
+Settings Settings::load(const QString& programFolder)
+{
+    Settings s;
+    s.m_fileName = QDir(programFolder).filePath(u"Settings.ini"_s);
+    QSettings ini(s.m_fileName, QSettings::IniFormat);
+    s.m_updateUrl = valueOrDefault(ini, kUrlKey, defaultUpdateUrl());
+    s.m_updateUser = valueOrDefault(ini, kUserKey, defaultUpdateUser());
+    s.m_updateTls = tlsModeFromText(valueOrDefault(ini, kTlsKey, tlsModeText(TlsMode::WhenOffered)));
+    s.m_publicKey = valueOrDefault(ini, kPublicKeyKey, QString());
+    s.m_caFile = valueOrDefault(ini, kCaFileKey, QString());
+    s.m_makerWeb = valueOrDefault(ini, kWebKey, defaultMakerWeb());
+    s.m_workFolder = valueOrDefault(ini, kWorkKey, QString());
+    ini.sync(); // a read-only folder keeps the values in memory only
+    return s;
+}
+
+UpdateServer Settings::updateServer() const
+{
+    UpdateServer server = parseUpdateUrl(m_updateUrl, m_updateUser, m_updateTls);
+    server.caFile = m_caFile;
+    return server;
+}
+
+QString Settings::workFolder() const
+{
+    if (!m_workFolder.isEmpty()) {
+        return QDir::cleanPath(m_workFolder);
+    }
+#ifdef Q_OS_WIN
+    return u"c:/temp"_s;
+#else
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return QDir(cache.isEmpty() ? QDir::tempPath() : cache).filePath(u"velmaro/work"_s);
+#endif
+}
+
+QString Settings::defaultUpdateUrl()
+{
+    return u"ftp://updates.example.it:21"_s;
+}
+
+QString Settings::defaultUpdateUser()
+{
+    return u"velmaro"_s;
+}
+
+QString Settings::defaultMakerWeb()
+{
+    return u"www.example.it"_s;
+}
+
+bool createWorkFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir()) {
+        return true;
+    }
+    if (!QDir().mkpath(folder)) {
+        return false;
+    }
+    // The work folder receives downloads before they are verified: nobody else may write there.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner);
+    return true;
+}
+
+QString readUpdatePassword(const QString& user, std::chrono::milliseconds keychainTimeout)
+{
+    if (qEnvironmentVariableIsSet(kUpdatePasswordVariable)) {
+        return qEnvironmentVariable(kUpdatePasswordVariable);
+    }
+    if (user.isEmpty()) {
+        return {};
+    }
+    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kUpdateKeychainService));
+    job->setInsecureFallback(false); // never a clear-text fallback file
+    job->setKey(user);
+    QString password;
+    if (!runJob(job, keychainTimeout, &password)) {
+        return {};
+    }
+    return password;
+}
+
+bool storeUpdatePassword(const QString& user,
+                         const QString& password,
+                         std::chrono::milliseconds timeout)
+{
+    if (user.isEmpty()) {
+        return false;
+    }
+    auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(kUpdateKeychainService));
+    job->setInsecureFallback(false);
+    job->setKey(user);
+    job->setTextData(password);
+    return runJob(job, timeout, nullptr);
+}
+
+} // namespace velmaro::common

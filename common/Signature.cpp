@@ -1,0 +1,165 @@
+#include "common/Signature.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <sodium.h>
+
+namespace velmaro::common {
+
+namespace {
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0; // thread-safe, idempotent
+    return ready;
+}
+
+const unsigned char* bytes(QByteArrayView view)
+{
+    return reinterpret_cast<const unsigned char*>(view.data());
+}
+
+// The content of `file`, mapped when it is not empty, so a large executable is not copied.
+class MappedFile
+{
+public:
+    explicit MappedFile(const QString& name)
+        : m_file(name)
+    {}
+    ~MappedFile()
+    {
+        if (m_map != nullptr) {
+            m_file.unmap(m_map);
+        }
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    Expected<QByteArrayView> open()
+    {
+        if (!m_file.exists()) {
+            return makeError(ErrorCode::NotFound, "file not found: " + m_file.fileName().toStdString());
+        }
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            return makeError(ErrorCode::ReadFailed, "cannot open: " + m_file.fileName().toStdString());
+        }
+        const qint64 size = m_file.size();
+        if (size == 0) {
+            return QByteArrayView();
+        }
+        m_map = m_file.map(0, size);
+        if (m_map == nullptr) {
+            return makeError(ErrorCode::ReadFailed, "cannot map: " + m_file.fileName().toStdString());
+        }
+        return QByteArrayView(m_map, size);
+    }
+
+private:
+    QFile m_file;
+    uchar* m_map = nullptr;
+};
+
+} // namespace
+
+Expected<QByteArray> decodePublicKey(const QString& base64)
+{
+    const QByteArray text = base64.trimmed().toLatin1();
+    if (text.isEmpty()) {
+        return makeError(ErrorCode::InvalidArgument, "no public key configured");
+    }
+    auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != kPublicKeyBytes) {
+        return makeError(ErrorCode::InvalidArgument, "public key is not 32 bytes of base64");
+    }
+    return decoded.decoded;
+}
+
+Expected<void> verifyDetached(QByteArrayView data, QByteArrayView signature, QByteArrayView publicKey)
+{
+    if (signature.size() != kSignatureBytes || publicKey.size() != kPublicKeyBytes) {
+        return makeError(ErrorCode::InvalidArgument, "signature or key of the wrong size");
+    }
+    if (!sodiumReady()) {
+        return makeError(ErrorCode::Verification, "libsodium could not start");
+    }
+    const int rc = crypto_sign_verify_detached(bytes(signature), bytes(data),
+                                               static_cast<unsigned long long>(data.size()),
+                                               bytes(publicKey));
+    if (rc != 0) {
+        return makeError(ErrorCode::Verification, "signature does not match");
+    }
+    return {};
+}
+
+Expected<void> verifyFileSignature(const QString& file,
+                                   const QString& signatureFile,
+                                   const QString& publicKeyBase64)
+{
+    auto key = decodePublicKey(publicKeyBase64);
+    if (!key) {
+        return key.error();
+    }
+    QFile sig(signatureFile);
+    if (!sig.exists()) {
+        return makeError(ErrorCode::NotFound, "signature file not found");
+    }
+    if (!sig.open(QIODevice::ReadOnly)) {
+        return makeError(ErrorCode::ReadFailed, "cannot open the signature file");
+    }
+    const QByteArray signature = sig.read(kSignatureBytes + 1);
+    if (signature.size() != kSignatureBytes) {
+        return makeError(ErrorCode::Verification, "signature file is not 64 bytes");
+    }
+    MappedFile content(file);
+    auto data = content.open();
+    if (!data) {
+        return data.error();
+    }
+    return verifyDetached(*data, signature, *key);
+}
+
+SigningKeys generateSigningKeys()
+{
+    SigningKeys keys;
+    keys.publicKey.resize(kPublicKeyBytes);
+    keys.secretKey.resize(kSecretKeyBytes);
+    if (sodiumReady()) {
+        crypto_sign_keypair(reinterpret_cast<unsigned char*>(keys.publicKey.data()),
+                            reinterpret_cast<unsigned char*>(keys.secretKey.data()));
+    }
+    return keys;
+}
+
+Expected<QByteArray> signDetached(QByteArrayView data, QByteArrayView secretKey)
+{
+    if (secretKey.size() != kSecretKeyBytes) {
+        return makeError(ErrorCode::InvalidArgument, "secret key is not 64 bytes");
+    }
+    if (!sodiumReady()) {
+        return makeError(ErrorCode::InvalidArgument, "libsodium could not start");
+    }
+    QByteArray signature(kSignatureBytes, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr, bytes(data),
+                         static_cast<unsigned long long>(data.size()), bytes(secretKey));
+    return signature;
+}
+
+Expected<void> signFile(const QString& file, const QString& signatureFile, QByteArrayView secretKey)
+{
+    MappedFile content(file);
+    auto data = content.open();
+    if (!data) {
+        return makeError(ErrorCode::ReadFailed, data.error().detail);
+    }
+    auto signature = signDetached(*data, secretKey);
+    if (!signature) {
+        return signature.error();
+    }
+    QSaveFile out(signatureFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*signature) != kSignatureBytes || !out.commit()) {
+        return makeError(ErrorCode::WriteFailed, "cannot write the signature file");
+    }
+    return {};
+}
+
+} // namespace velmaro::common

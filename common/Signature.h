@@ -1,0 +1,49 @@
+#pragma once
+
+#include "common/Expected.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace velmaro::common {
+
+// Sizes of Ed25519 keys and detached signatures, in bytes.
+inline constexpr qsizetype kPublicKeyBytes = 32;
+inline constexpr qsizetype kSecretKeyBytes = 64;
+inline constexpr qsizetype kSignatureBytes = 64;
+
+// The 32 raw bytes of a standard base64 public key text (blanks around it ignored).
+// InvalidArgument when the text is empty, not base64 or not 32 bytes long.
+Expected<QByteArray> decodePublicKey(const QString& base64);
+
+// Checks that `signature` (64 raw bytes) is the Ed25519 detached signature of `data` made with
+// the secret key of `publicKey` (32 raw bytes). Verification when it is not; InvalidArgument
+// when a size is wrong.
+Expected<void> verifyDetached(QByteArrayView data, QByteArrayView signature, QByteArrayView publicKey);
+
+// Checks the whole content of `file` against the signature stored in `signatureFile` (exactly
+// 64 raw bytes) and the base64 public key `publicKeyBase64`. Fails with InvalidArgument when no
+// usable key is given, NotFound or ReadFailed when a file cannot be read, Verification when the
+// signature file has another size or the signature does not match.
+Expected<void> verifyFileSignature(const QString& file,
+                                   const QString& signatureFile,
+                                   const QString& publicKeyBase64);
+
+// A fresh Ed25519 key pair: `publicKey` 32 raw bytes, `secretKey` 64 raw bytes.
+struct SigningKeys
+{
+    QByteArray publicKey;
+    QByteArray secretKey;
+};
+SigningKeys generateSigningKeys();
+
+// The 64-byte detached signature of `data` with `secretKey` (64 raw bytes); InvalidArgument
+// when the key has another size.
+Expected<QByteArray> signDetached(QByteArrayView data, QByteArrayView secretKey);
+
+// Writes the detached signature of the whole content of `file` to `signatureFile` (64 raw bytes,
+// replaced atomically). Fails with ReadFailed, WriteFailed or InvalidArgument.
+Expected<void> signFile(const QString& file, const QString& signatureFile, QByteArrayView secretKey);
+
+} // namespace velmaro::common
