@@ -1,0 +1,209 @@
+#include "velmaro/spectra/SpectrumTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace velmaro::spectra;
+
+namespace {
+
+SiteConditions siteOn(SoilCategory soil,
+                      TopographyCategory topography = TopographyCategory::T1,
+                      std::optional<double> relativeHeight = std::nullopt)
+{
+    SiteConditions conditions;
+    conditions.soil = soil;
+    conditions.topography = topography;
+    conditions.relativeHeight = relativeHeight;
+    return conditions;
+}
+
+// Four limit states of a site, rising with the return period as real sites do.
+const std::array<HazardParameters, 4> kStates{{
+    {0.06, 2.50, 0.25},
+    {0.08, 2.48, 0.27},
+    {0.21, 2.42, 0.31},
+    {0.27, 2.44, 0.32},
+}};
+
+SpectrumTable tableOf(const std::vector<double>& periods,
+                      SiteConditions conditions = siteOn(SoilCategory::B, TopographyCategory::T2),
+                      DesignFactors factors = {3.0, 1.5})
+{
+    auto table = computeSpectra(kStates, conditions, factors, periods);
+    EXPECT_TRUE(table.has_value()) << (table ? "" : table.error().detail);
+    return table ? *table : SpectrumTable{};
+}
+
+} // namespace
+
+TEST(PeriodRange, EvenStepsIncludingTheEnd)
+{
+    struct Case
+    {
+        const char* why;
+        double tMax, step;
+        std::size_t count;
+        double last;
+    };
+    const Case cases[] = {
+        {"the usual 0..4 s by 0.01 s", 4.0, 0.01, 401, 4.0},
+        {"an end between steps is left out", 1.05, 0.1, 11, 1.0},
+        {"a step that is no divisor of one second", 1.0, 0.3, 4, 0.9},
+        {"no step", 4.0, 0.0, 0, 0.0},
+        {"no range", 0.0, 0.01, 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto periods = periodRange(c.tMax, c.step);
+        ASSERT_EQ(periods.size(), c.count);
+        if (c.count > 0) {
+            EXPECT_EQ(periods.front(), 0.0);
+            EXPECT_NEAR(periods.back(), c.last, 1e-12);
+        }
+    }
+    // Whole steps per second give the nearest double of each decimal, so CSV texts stay short.
+    EXPECT_EQ(periodRange(4.0, 0.01)[7], 0.07);
+    EXPECT_EQ(numberText(periodRange(4.0, 0.01)[7]), "0.07");
+}
+
+TEST(SpectrumTable, EachLimitStateUsesItsOwnParameters)
+{
+    const std::vector<double> periods{0.0, 0.2, 1.0, 3.0};
+    const SpectrumTable table = tableOf(periods);
+    ASSERT_EQ(table.periods, periods);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const LimitStateSpectra& s = table.states[i];
+        SCOPED_TRACE(limitStateText(s.state));
+        EXPECT_EQ(s.state, kLimitStates[i]);
+        ASSERT_EQ(s.Se.size(), periods.size());
+        ASSERT_EQ(s.Svd.size(), periods.size());
+        // T 0: ag S for the elastic spectra of every state.
+        EXPECT_NEAR(s.Se[0], kStates[i].agG * s.horizontal.S, 1e-12);
+        EXPECT_NEAR(s.Sve[0], kStates[i].agG * 1.2, 1e-12);
+        EXPECT_DOUBLE_EQ(s.SDe[0], 0.0);
+        for (std::size_t k = 0; k < periods.size(); ++k) {
+            EXPECT_DOUBLE_EQ(s.Se[k], spectralAccelerationG(s.horizontal, periods[k]));
+            EXPECT_DOUBLE_EQ(s.SDe[k], spectralDisplacementM(s.horizontal, periods[k]));
+            EXPECT_DOUBLE_EQ(s.Sd[k], spectralAccelerationG(s.horizontalDesign, periods[k]));
+        }
+    }
+    // SLO and SLD: design equals elastic; SLV and SLC: q 3 and 1.5 applied, floor 0.2 ag at 3 s.
+    EXPECT_EQ(table.states[0].Sd, table.states[0].Se);
+    EXPECT_EQ(table.states[1].Svd, table.states[1].Sve);
+    EXPECT_NEAR(table.states[2].horizontalDesign.eta, 1.0 / 3.0, 1e-15);
+    EXPECT_NEAR(table.states[3].verticalDesign.eta, 1.0 / 1.5, 1e-15);
+    EXPECT_NEAR(table.states[2].Sd[3], 0.2 * 0.21, 1e-15);
+}
+
+TEST(SpectrumTable, FailureNamesTheLimitState)
+{
+    auto hazard = kStates;
+    hazard[2] = {}; // no result for SLV
+    auto table = computeSpectra(hazard, {}, {}, {0.0, 1.0});
+    ASSERT_FALSE(table.has_value());
+    EXPECT_EQ(table.error().code, velmaro::common::ErrorCode::InvalidArgument);
+    EXPECT_EQ(table.error().detail.rfind("SLV: ", 0), 0u) << table.error().detail;
+
+    auto lowQ = computeSpectra(kStates, {}, {1.0, 0.5}, {0.0});
+    ASSERT_FALSE(lowQ.has_value());
+    EXPECT_EQ(lowQ.error().detail.rfind("SLV: ", 0), 0u) << lowQ.error().detail;
+
+    auto negativePeriod = computeSpectra(kStates, {}, {}, {0.0, -0.1});
+    ASSERT_FALSE(negativePeriod.has_value());
+}
+
+TEST(SpectraCsv, RoundTripGivesTheSameNumbers)
+{
+    const SpectrumTable table = tableOf(periodRange(4.0, 0.01));
+    const std::string csv = spectraCsv(table);
+    auto columns = readSpectraCsv(csv);
+    ASSERT_TRUE(columns.has_value()) << columns.error().detail;
+    EXPECT_EQ(columns->periods, table.periods);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(limitStateText(kLimitStates[i]));
+        // Exact equality: the shortest round-trip text loses nothing.
+        EXPECT_EQ(columns->states[i].Se, table.states[i].Se);
+        EXPECT_EQ(columns->states[i].Sve, table.states[i].Sve);
+        EXPECT_EQ(columns->states[i].SDe, table.states[i].SDe);
+        EXPECT_EQ(columns->states[i].Sd, table.states[i].Sd);
+        EXPECT_EQ(columns->states[i].Svd, table.states[i].Svd);
+    }
+}
+
+TEST(SpectraCsv, HeaderAndLayout)
+{
+    const std::string csv = spectraCsv(tableOf({0.0, 0.5}));
+    const std::string header = csv.substr(0, csv.find('\n'));
+    EXPECT_EQ(header.rfind("T [s],SLO Se [g],SLO Sve [g],SLO SDe [m],SLO Sd [g],SLO Svd [g],"
+                           "SLD Se [g],",
+                           0),
+              0u)
+        << header;
+    EXPECT_NE(header.find(",SLC Svd [g]"), std::string::npos);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
+    EXPECT_EQ(csv.find("0.5,"), csv.find('\n', csv.find('\n') + 1) + 1) << "third line starts 0.5";
+    EXPECT_EQ(csv.back(), '\n');
+}
+
+TEST(SpectraCsv, ReadingRefusesDamagedText)
+{
+    const std::string good = spectraCsv(tableOf({0.0, 0.5}));
+    const std::string header = good.substr(0, good.find('\n') + 1);
+    const std::string firstRow =
+        good.substr(header.size(), good.find('\n', header.size()) + 1 - header.size());
+    struct Case
+    {
+        const char* why;
+        std::string text;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"empty", "", "line 1"},
+        {"another file's header", "a,b,c\n0,1,2\n", "line 1"},
+        {"a row cut short", header + "0.1,0.2\n", "line 2: fewer"},
+        {"a row with one value more", header + firstRow.substr(0, firstRow.size() - 1) + ",1\n",
+         "line 2: more"},
+        {"a decimal comma", header + firstRow + "0,5" + firstRow.substr(1), "line 3"},
+        {"an empty value", header + "," + firstRow.substr(1), "line 2"},
+        {"a blank line inside", header + "\n" + firstRow, "line 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto columns = readSpectraCsv(c.text);
+        ASSERT_FALSE(columns.has_value());
+        EXPECT_EQ(columns.error().code, velmaro::common::ErrorCode::BadData);
+        EXPECT_NE(columns.error().detail.find(c.detail), std::string::npos)
+            << columns.error().detail;
+    }
+    // CRLF line ends, as a spreadsheet saves them, read the same.
+    std::string crlf;
+    for (char ch : good) {
+        if (ch == '\n') {
+            crlf += '\r';
+        }
+        crlf += ch;
+    }
+    auto columns = readSpectraCsv(crlf);
+    ASSERT_TRUE(columns.has_value()) << columns.error().detail;
+    EXPECT_EQ(columns->periods.size(), 2u);
+}
+
+TEST(SpectraJson, CarriesConditionsKeyValuesAndOrdinates)
+{
+    SiteConditions conditions = siteOn(SoilCategory::D, TopographyCategory::T4, 0.5);
+    conditions.dampingPercent = 7.5;
+    const SpectrumTable table = tableOf({0.0, 0.5}, conditions, {2.5, 1.5});
+    const std::string json = spectraJson(table);
+    for (const char* part :
+         {"{\"soil\":\"D\",\"topography\":\"T4\",\"relativeHeight\":0.5,",
+          "\"damping\":7.5,\"q\":2.5,\"qVertical\":1.5,\"periods\":[0,0.5],",
+          "\"name\":\"SLO\",\"ag\":0.06,\"F0\":2.5,\"TcStar\":0.25,", "\"name\":\"SLC\"",
+          "\"horizontal\":{\"S\":", "\"Fv\":", "\"TE\":6,", "\"Se\":[", "\"Svd\":["}) {
+        EXPECT_NE(json.find(part), std::string::npos) << part;
+    }
+    const SpectrumTable top = tableOf({0.0}, siteOn(SoilCategory::A, TopographyCategory::T1));
+    EXPECT_NE(spectraJson(top).find("\"relativeHeight\":null"), std::string::npos);
+}

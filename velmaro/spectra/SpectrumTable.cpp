@@ -1,0 +1,320 @@
+#include "velmaro/spectra/SpectrumTable.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <system_error>
+
+namespace velmaro::spectra {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kColumnNames{"Se [g]", "Sve [g]", "SDe [m]", "Sd [g]",
+                                                       "Svd [g]"};
+constexpr std::size_t kColumnCount = 1 + 4 * kColumnNames.size();
+
+std::string csvHeader()
+{
+    std::string header = "T [s]";
+    for (LimitState state : kLimitStates) {
+        for (std::string_view name : kColumnNames) {
+            header += ',';
+            header += limitStateText(state);
+            header += ' ';
+            header += name;
+        }
+    }
+    return header;
+}
+
+std::array<const std::vector<double>*, 5> ordinateColumns(const LimitStateSpectra& s)
+{
+    return {&s.Se, &s.Sve, &s.SDe, &s.Sd, &s.Svd};
+}
+
+std::array<std::vector<double>*, 5> ordinateColumns(SpectrumColumns::Ordinates& s)
+{
+    return {&s.Se, &s.Sve, &s.SDe, &s.Sd, &s.Svd};
+}
+
+common::Error badLine(std::size_t line, std::string_view why)
+{
+    return common::makeError(common::ErrorCode::BadData,
+                             "line " + std::to_string(line) + ": " + std::string(why));
+}
+
+// JSON has no NaN or infinity: such a value is written as null.
+std::string jsonNumber(double value)
+{
+    return std::isfinite(value) ? numberText(value) : std::string("null");
+}
+
+void appendArray(std::string& out, const std::vector<double>& values)
+{
+    out += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        out += jsonNumber(values[i]);
+    }
+    out += ']';
+}
+
+void appendKey(std::string& out, std::string_view key, double value)
+{
+    out += '"';
+    out += key;
+    out += "\":";
+    out += jsonNumber(value);
+}
+
+void appendShape(std::string& out, std::string_view key, const SpectrumShape& s)
+{
+    out += '"';
+    out += key;
+    out += "\":{";
+    appendKey(out, "S", s.S);
+    out += ',';
+    appendKey(out, "SS", s.SS);
+    out += ',';
+    appendKey(out, "ST", s.ST);
+    out += ',';
+    appendKey(out, "CC", s.CC);
+    out += ',';
+    appendKey(out, s.component == Component::Horizontal ? "F0" : "Fv", s.F);
+    out += ',';
+    appendKey(out, "eta", s.eta);
+    out += ',';
+    appendKey(out, "TB", s.TB);
+    out += ',';
+    appendKey(out, "TC", s.TC);
+    out += ',';
+    appendKey(out, "TD", s.TD);
+    if (s.component == Component::Horizontal) {
+        out += ',';
+        appendKey(out, "TE", s.TE);
+        out += ',';
+        appendKey(out, "TF", s.TF);
+    }
+    out += ',';
+    appendKey(out, "floor", s.floorG);
+    out += '}';
+}
+
+} // namespace
+
+std::string numberText(double value)
+{
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "inf" : "-inf";
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::vector<double> periodRange(double tMaxS, double stepS)
+{
+    std::vector<double> periods;
+    if (!(stepS > 0.0) || !(tMaxS > 0.0)) {
+        return periods;
+    }
+    const auto count = static_cast<std::size_t>(std::floor(tMaxS / stepS + 1e-6)) + 1;
+    periods.reserve(count);
+    // Dividing by a whole number of steps per second keeps 0.07 as 0.07, not 0.07000000000000001.
+    const double perSecond = 1.0 / stepS;
+    const bool wholePerSecond = std::abs(perSecond - std::round(perSecond)) < 1e-9;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto k = static_cast<double>(i);
+        periods.push_back(wholePerSecond ? k / std::round(perSecond) : k * stepS);
+    }
+    return periods;
+}
+
+common::Expected<SpectrumTable> computeSpectra(const std::array<HazardParameters, 4>& hazard,
+                                               const SiteConditions& conditions,
+                                               const DesignFactors& factors,
+                                               const std::vector<double>& periods)
+{
+    for (double T : periods) {
+        if (!(T >= 0.0)) {
+            return common::makeError(common::ErrorCode::InvalidArgument,
+                                     "periods must be 0 or more");
+        }
+    }
+    SpectrumTable table;
+    table.conditions = conditions;
+    table.factors = factors;
+    table.periods = periods;
+    for (std::size_t i = 0; i < kLimitStates.size(); ++i) {
+        LimitStateSpectra& s = table.states[i];
+        s.state = kLimitStates[i];
+        s.hazard = hazard[i];
+        const std::string name(limitStateText(s.state));
+        auto horizontal = elasticShape(Component::Horizontal, hazard[i], conditions);
+        auto vertical = elasticShape(Component::Vertical, hazard[i], conditions);
+        if (!horizontal || !vertical) {
+            const auto& error = horizontal ? vertical.error() : horizontal.error();
+            return common::makeError(error.code, name + ": " + error.detail);
+        }
+        auto horizontalDesign = designShape(*horizontal, s.state, factors.q);
+        auto verticalDesign = designShape(*vertical, s.state, factors.qVertical);
+        if (!horizontalDesign || !verticalDesign) {
+            const auto& error =
+                horizontalDesign ? verticalDesign.error() : horizontalDesign.error();
+            return common::makeError(error.code, name + ": " + error.detail);
+        }
+        s.horizontal = *horizontal;
+        s.vertical = *vertical;
+        s.horizontalDesign = *horizontalDesign;
+        s.verticalDesign = *verticalDesign;
+        for (auto* column : {&s.Se, &s.Sve, &s.SDe, &s.Sd, &s.Svd}) {
+            column->reserve(periods.size());
+        }
+        for (double T : periods) {
+            s.Se.push_back(spectralAccelerationG(s.horizontal, T));
+            s.Sve.push_back(spectralAccelerationG(s.vertical, T));
+            s.SDe.push_back(spectralDisplacementM(s.horizontal, T));
+            s.Sd.push_back(spectralAccelerationG(s.horizontalDesign, T));
+            s.Svd.push_back(spectralAccelerationG(s.verticalDesign, T));
+        }
+    }
+    return table;
+}
+
+std::string spectraCsv(const SpectrumTable& table)
+{
+    std::string out = csvHeader();
+    out += '\n';
+    for (std::size_t row = 0; row < table.periods.size(); ++row) {
+        out += numberText(table.periods[row]);
+        for (const LimitStateSpectra& s : table.states) {
+            for (const std::vector<double>* column : ordinateColumns(s)) {
+                out += ',';
+                out += numberText((*column)[row]);
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+common::Expected<SpectrumColumns> readSpectraCsv(std::string_view text)
+{
+    SpectrumColumns columns;
+    std::size_t lineNumber = 0;
+    bool headerSeen = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!headerSeen) {
+            if (line != csvHeader()) {
+                return badLine(lineNumber, "not the header of a spectra table");
+            }
+            headerSeen = true;
+            continue;
+        }
+        if (line.empty() && text.empty()) {
+            break;
+        }
+        std::array<double, kColumnCount> values{};
+        std::size_t count = 0;
+        std::size_t pos = 0;
+        while (true) {
+            const std::size_t comma = line.find(',', pos);
+            const std::string_view field = line.substr(
+                pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
+            if (count == kColumnCount) {
+                return badLine(lineNumber, "more than 21 values");
+            }
+            double value = 0.0;
+            const auto [ptr, ec] =
+                std::from_chars(field.data(), field.data() + field.size(), value);
+            if (ec != std::errc{} || ptr != field.data() + field.size() || field.empty()) {
+                return badLine(lineNumber, "a value that is not a number");
+            }
+            values[count++] = value;
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            pos = comma + 1;
+        }
+        if (count != kColumnCount) {
+            return badLine(lineNumber, "fewer than 21 values");
+        }
+        columns.periods.push_back(values[0]);
+        std::size_t k = 1;
+        for (SpectrumColumns::Ordinates& s : columns.states) {
+            for (std::vector<double>* column : ordinateColumns(s)) {
+                column->push_back(values[k++]);
+            }
+        }
+    }
+    if (!headerSeen) {
+        return badLine(1, "empty text");
+    }
+    return columns;
+}
+
+std::string spectraJson(const SpectrumTable& table)
+{
+    std::string out = "{\"soil\":\"";
+    out += soilText(table.conditions.soil);
+    out += "\",\"topography\":\"";
+    out += topographyText(table.conditions.topography);
+    out += "\",\"relativeHeight\":";
+    out += table.conditions.relativeHeight ? numberText(*table.conditions.relativeHeight) : "null";
+    out += ',';
+    appendKey(out, "damping", table.conditions.dampingPercent);
+    out += ',';
+    appendKey(out, "q", table.factors.q);
+    out += ',';
+    appendKey(out, "qVertical", table.factors.qVertical);
+    out += ",\"periods\":";
+    appendArray(out, table.periods);
+    out += ",\"limitStates\":[";
+    for (std::size_t i = 0; i < table.states.size(); ++i) {
+        const LimitStateSpectra& s = table.states[i];
+        if (i > 0) {
+            out += ',';
+        }
+        out += "{\"name\":\"";
+        out += limitStateText(s.state);
+        out += "\",";
+        appendKey(out, "ag", s.hazard.agG);
+        out += ',';
+        appendKey(out, "F0", s.hazard.F0);
+        out += ',';
+        appendKey(out, "TcStar", s.hazard.TcStar);
+        out += ',';
+        appendShape(out, "horizontal", s.horizontal);
+        out += ',';
+        appendShape(out, "vertical", s.vertical);
+        out += ',';
+        appendShape(out, "horizontalDesign", s.horizontalDesign);
+        out += ',';
+        appendShape(out, "verticalDesign", s.verticalDesign);
+        const std::array<std::string_view, 5> keys{"Se", "Sve", "SDe", "Sd", "Svd"};
+        const auto columns = ordinateColumns(s);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            out += ",\"";
+            out += keys[k];
+            out += "\":";
+            appendArray(out, *columns[k]);
+        }
+        out += '}';
+    }
+    out += "]}\n";
+    return out;
+}
+
+} // namespace velmaro::spectra

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "common/Expected.h"
+#include "velmaro/spectra/Spectrum.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmaro::spectra {
+
+// Behaviour factors of the design spectra of SLV and SLC, one per component (1 or more).
+struct DesignFactors
+{
+    double q = 1.0;
+    double qVertical = 1.0;
+};
+
+// The spectra of one limit state, sampled at the periods of the table it belongs to.
+struct LimitStateSpectra
+{
+    LimitState state = LimitState::SLO;
+    HazardParameters hazard;
+    SpectrumShape horizontal;       // elastic
+    SpectrumShape vertical;         // elastic
+    SpectrumShape horizontalDesign; // the elastic one for SLO and SLD
+    SpectrumShape verticalDesign;
+    std::vector<double> Se;  // elastic horizontal, fraction of g
+    std::vector<double> Sve; // elastic vertical, fraction of g
+    std::vector<double> SDe; // elastic horizontal displacement, metres
+    std::vector<double> Sd;  // design horizontal, fraction of g
+    std::vector<double> Svd; // design vertical, fraction of g
+};
+
+// The spectra of the four limit states (SLO, SLD, SLV, SLC) at one set of periods.
+struct SpectrumTable
+{
+    SiteConditions conditions;
+    DesignFactors factors;
+    std::vector<double> periods; // seconds, as given
+    std::array<LimitStateSpectra, 4> states;
+};
+
+// The periods 0, step, 2 step, ... up to tMax (included when it is a whole number of steps away,
+// within a millionth of a step). An empty list when step or tMax is not above 0.
+std::vector<double> periodRange(double tMaxS, double stepS);
+
+// The spectra of the four limit states from their hazard parameters (in the order SLO..SLC) at the
+// given periods. Fails with InvalidArgument as elasticShape and designShape do, the detail naming
+// the limit state, or when a period is below 0.
+common::Expected<SpectrumTable> computeSpectra(const std::array<HazardParameters, 4>& hazard,
+                                               const SiteConditions& conditions,
+                                               const DesignFactors& factors,
+                                               const std::vector<double>& periods);
+
+// The table as CSV: a header line, then one line per period, "," between values, "." as decimal
+// mark, each value in the shortest text that reads back as the same double, lines ended by "\n".
+// Columns: "T [s]" and, for each limit state L in order, "L Se [g]", "L Sve [g]", "L SDe [m]",
+// "L Sd [g]", "L Svd [g]".
+std::string spectraCsv(const SpectrumTable& table);
+
+// The columns of a spectra CSV read back: the periods and, per limit state, the five ordinates.
+struct SpectrumColumns
+{
+    std::vector<double> periods;
+    struct Ordinates
+    {
+        std::vector<double> Se, Sve, SDe, Sd, Svd;
+    };
+    std::array<Ordinates, 4> states;
+};
+
+// Reads what spectraCsv wrote ("\n" or "\r\n" line ends). Fails with BadData, naming the line,
+// when the header differs or a line does not hold 21 numbers.
+common::Expected<SpectrumColumns> readSpectraCsv(std::string_view text);
+
+// The table as one JSON object: the site conditions, the behaviour factors, per limit state its
+// hazard parameters, the key values of its four spectra and its five ordinate arrays, and the
+// periods. Numbers as in spectraCsv, null for a value that is not finite; an absent h/H is null.
+std::string spectraJson(const SpectrumTable& table);
+
+// The shortest decimal text ("." mark) that reads back as the same double; "nan", "inf" as is.
+std::string numberText(double value);
+
+} // namespace velmaro::spectra
