@@ -44,8 +44,11 @@ struct Catalogue
     std::int16_t municipalityCount() const { return static_cast<std::int16_t>(Comuni.size() - 1); }
 };
 
-// The three loaders. Never fail: a missing file or table gives the rows read so far (none); a
-// null or unconvertible value keeps its start value (0 or empty) and reading goes on.
+// The three loaders; each returns its list 1-based like the members of Catalogue (element 0 an
+// unused empty row), ready to be assigned to them. Never fail: a missing file or table gives the
+// rows read so far (none); a null or unconvertible value keeps its start value (0 or empty) and
+// reading goes on. A municipality's "Latitudine" or "Longitudine" that is a number in the
+// database comes as text with "." as decimal mark. Rows beyond 32767 are not loaded.
 std::vector<RegionRow> CaricaRegioni(const std::filesystem::path& databaseFile);
 std::vector<ProvinceRow> CaricaProvince(const std::filesystem::path& databaseFile);
 std::vector<MunicipalityRow> CaricaComuni(const std::filesystem::path& databaseFile);

@@ -6,6 +6,9 @@
 
 namespace velmaro::engine {
 
+// The table of the grid points and their per-period values.
+inline constexpr const char* kGridTable = "Tabella mappatura sismica";
+
 // Positions of the hazard grid points in the table's row order. The arrays are 1-based: element 0
 // is unused and every array holds count + 1 elements, so index 0 can mean "no point".
 struct HazardGrid

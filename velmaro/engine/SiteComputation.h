@@ -37,6 +37,7 @@ struct SiteOutput
 };
 
 class SpectralSource;
+class NearestPointIndex;
 
 // Runs the site computation of the main window on a loaded grid. The per-period values are read
 // from the database file at every run, so a file replaced between two runs is read afresh; a
@@ -60,6 +61,7 @@ public:
 private:
     const HazardGrid& m_grid;
     std::unique_ptr<SpectralSource> m_source;
+    std::unique_ptr<NearestPointIndex> m_index;
 };
 
 } // namespace velmaro::engine

@@ -1,0 +1,530 @@
+#include "common/Database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+namespace velmaro::common {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::optional<double> finiteOrNone(double value)
+{
+    if (!std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+template <typename Int>
+std::optional<Int> wholeNumber(const FieldValue& field)
+{
+    const std::optional<double> number = field.toNumber();
+    if (!number) {
+        return std::nullopt;
+    }
+    // Half to even, as the conversion to a whole number of the original readers does.
+    const double rounded = std::nearbyint(*number);
+    if (rounded < static_cast<double>(std::numeric_limits<Int>::min())
+        || rounded > static_cast<double>(std::numeric_limits<Int>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<Int>(rounded);
+}
+
+// Up to 15 significant digits with "." and no trailing zeros; exponent form far from 1.
+std::string realText(double value)
+{
+    std::array<char, 40> buffer{};
+    const int length = std::snprintf(buffer.data(), buffer.size(), "%.14e", value);
+    if (length <= 0) {
+        return {};
+    }
+    const std::string_view formatted(buffer.data(), static_cast<std::size_t>(length));
+    const std::size_t ePos = formatted.find('e');
+    const bool negative = formatted.front() == '-';
+    std::string digits;
+    for (char c : formatted.substr(0, ePos)) {
+        if (c >= '0' && c <= '9') {
+            digits.push_back(c);
+        }
+    }
+    int exponent = 0;
+    std::from_chars(formatted.data() + ePos + 1 + (formatted[ePos + 1] == '+' ? 1 : 0),
+                    formatted.data() + formatted.size(), exponent);
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    std::string out = negative ? "-" : "";
+    if (digits == "0") {
+        return "0";
+    }
+    const int count = static_cast<int>(digits.size());
+    if (exponent < -5 || exponent >= 15) {
+        out += digits.substr(0, 1);
+        if (count > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        out += 'E';
+        out += exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10) {
+            out += '0';
+        }
+        out += std::to_string(magnitude);
+        return out;
+    }
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+        return out;
+    }
+    if (count <= exponent + 1) {
+        out += digits;
+        out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+        return out;
+    }
+    out += digits.substr(0, static_cast<std::size_t>(exponent + 1));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(exponent + 1));
+    return out;
+}
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+FieldValue FieldValue::integer(std::int64_t value)
+{
+    FieldValue v;
+    v.m_kind = Kind::Integer;
+    v.m_integer = value;
+    return v;
+}
+
+FieldValue FieldValue::real(double value)
+{
+    FieldValue v;
+    v.m_kind = Kind::Real;
+    v.m_real = value;
+    return v;
+}
+
+FieldValue FieldValue::text(std::string value)
+{
+    FieldValue v;
+    v.m_kind = Kind::Text;
+    v.m_text = std::move(value);
+    return v;
+}
+
+FieldValue FieldValue::blob(std::string bytes)
+{
+    FieldValue v;
+    v.m_kind = Kind::Blob;
+    v.m_text = std::move(bytes);
+    return v;
+}
+
+std::optional<double> FieldValue::toNumber() const
+{
+    switch (m_kind) {
+    case Kind::Integer:
+        return static_cast<double>(m_integer);
+    case Kind::Real:
+        return finiteOrNone(m_real);
+    case Kind::Text:
+        return numberFromFieldText(m_text);
+    case Kind::Null:
+    case Kind::Blob:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int16_t> FieldValue::toInt16() const
+{
+    if (m_kind == Kind::Integer) {
+        if (m_integer < std::numeric_limits<std::int16_t>::min()
+            || m_integer > std::numeric_limits<std::int16_t>::max()) {
+            return std::nullopt;
+        }
+        return static_cast<std::int16_t>(m_integer);
+    }
+    return wholeNumber<std::int16_t>(*this);
+}
+
+std::optional<std::int32_t> FieldValue::toInt32() const
+{
+    if (m_kind == Kind::Integer) {
+        if (m_integer < std::numeric_limits<std::int32_t>::min()
+            || m_integer > std::numeric_limits<std::int32_t>::max()) {
+            return std::nullopt;
+        }
+        return static_cast<std::int32_t>(m_integer);
+    }
+    return wholeNumber<std::int32_t>(*this);
+}
+
+std::optional<float> FieldValue::toSingle() const
+{
+    const std::optional<double> number = toNumber();
+    if (!number || std::fabs(*number) > static_cast<double>(std::numeric_limits<float>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<float>(*number);
+}
+
+std::optional<std::string> FieldValue::toText() const
+{
+    switch (m_kind) {
+    case Kind::Text:
+        return m_text;
+    case Kind::Integer:
+        return std::to_string(m_integer);
+    case Kind::Real:
+        if (!std::isfinite(m_real)) {
+            return std::nullopt;
+        }
+        return realText(m_real);
+    case Kind::Null:
+    case Kind::Blob:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> numberFromFieldText(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    // from_chars also reads "inf" and "nan"; a field must spell a finite number.
+    const char first = text.front() == '-' && text.size() > 1 ? text[1] : text.front();
+    if (!(first == '.' || (first >= '0' && first <= '9'))) {
+        return std::nullopt;
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                              std::chars_format::general);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return finiteOrNone(value);
+}
+
+std::string quotedIdentifier(std::string_view name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    out += '"';
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TableReader::TableReader(sqlite3_stmt* statement)
+    : m_statement(statement)
+{
+    const int count = sqlite3_column_count(statement);
+    m_columns.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement, i);
+        m_columns.emplace_back(name != nullptr ? name : "");
+    }
+}
+
+TableReader::TableReader(TableReader&& other) noexcept
+    : m_statement(std::exchange(other.m_statement, nullptr))
+    , m_columns(std::move(other.m_columns))
+    , m_hasRow(std::exchange(other.m_hasRow, false))
+    , m_done(std::exchange(other.m_done, true))
+{}
+
+TableReader& TableReader::operator=(TableReader&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_statement);
+        m_statement = std::exchange(other.m_statement, nullptr);
+        m_columns = std::move(other.m_columns);
+        m_hasRow = std::exchange(other.m_hasRow, false);
+        m_done = std::exchange(other.m_done, true);
+    }
+    return *this;
+}
+
+TableReader::~TableReader()
+{
+    sqlite3_finalize(m_statement);
+}
+
+Expected<bool> TableReader::next()
+{
+    if (m_done || m_statement == nullptr) {
+        m_hasRow = false;
+        return false;
+    }
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) {
+        m_hasRow = true;
+        return true;
+    }
+    m_hasRow = false;
+    m_done = true;
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    sqlite3* db = sqlite3_db_handle(m_statement);
+    return makeError(ErrorCode::ReadFailed,
+                     std::string("reading rows failed: ") + sqlite3_errmsg(db));
+}
+
+std::optional<int> TableReader::column(std::string_view name) const
+{
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i] == name) {
+            return static_cast<int>(i);
+        }
+    }
+    // Column names are not case-sensitive in the database engine.
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (sameNameIgnoringCase(m_columns[i], name)) {
+            return static_cast<int>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+FieldValue TableReader::value(int position) const
+{
+    if (!m_hasRow || position < 0 || position >= static_cast<int>(m_columns.size())) {
+        return FieldValue::null();
+    }
+    switch (sqlite3_column_type(m_statement, position)) {
+    case SQLITE_INTEGER:
+        return FieldValue::integer(sqlite3_column_int64(m_statement, position));
+    case SQLITE_FLOAT:
+        return FieldValue::real(sqlite3_column_double(m_statement, position));
+    case SQLITE_TEXT: {
+        const auto* text = sqlite3_column_text(m_statement, position);
+        const int bytes = sqlite3_column_bytes(m_statement, position);
+        return FieldValue::text(
+            std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes)));
+    }
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(m_statement, position);
+        const int bytes = sqlite3_column_bytes(m_statement, position);
+        if (data == nullptr) {
+            return FieldValue::blob({});
+        }
+        return FieldValue::blob(
+            std::string(static_cast<const char*>(data), static_cast<std::size_t>(bytes)));
+    }
+    default:
+        break;
+    }
+    return FieldValue::null();
+}
+
+Expected<FieldValue> TableReader::field(std::string_view name) const
+{
+    const std::optional<int> position = column(name);
+    if (!position) {
+        return makeError(ErrorCode::NotFound, "no column \"" + std::string(name) + "\"");
+    }
+    return value(*position);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Database::Database(sqlite3* db)
+    : m_db(db)
+{}
+
+Database::Database(Database&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_file(std::move(other.m_file))
+{}
+
+Database& Database::operator=(Database&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_file = std::move(other.m_file);
+    }
+    return *this;
+}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::close()
+{
+    if (m_db != nullptr) {
+        // Readers still alive keep their statements; close_v2 defers until they are finalised.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+Expected<Database> Database::open(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        return makeError(ErrorCode::NotFound, "no database file " + file.string());
+    }
+    if (std::filesystem::is_directory(status)) {
+        return makeError(ErrorCode::NotFound, "a folder, not a database file: " + file.string());
+    }
+    sqlite3* db = nullptr;
+    // Read-only and without URI parsing: the path is a plain file name and is never created.
+    const int rc = sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string detail = "cannot open " + file.string();
+        if (db != nullptr) {
+            detail += ": ";
+            detail += sqlite3_errmsg(db);
+        }
+        sqlite3_close_v2(db);
+        return makeError(ErrorCode::ReadFailed, detail);
+    }
+    sqlite3_busy_timeout(db, 250);
+    Database database(db);
+    database.m_file = file;
+    // Opening is lazy in the engine; touching the schema tells a database from any other file.
+    sqlite3_stmt* probe = nullptr;
+    int probeRc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &probe,
+                                     nullptr);
+    if (probeRc == SQLITE_OK) {
+        probeRc = sqlite3_step(probe);
+    }
+    sqlite3_finalize(probe);
+    if (probeRc != SQLITE_ROW && probeRc != SQLITE_DONE) {
+        const ErrorCode code = (probeRc == SQLITE_NOTADB || probeRc == SQLITE_CORRUPT)
+                                   ? ErrorCode::BadData
+                                   : ErrorCode::ReadFailed;
+        return makeError(code, "not a readable database: " + file.string() + ": "
+                                   + sqlite3_errmsg(db));
+    }
+    return database;
+}
+
+bool Database::hasTable(std::string_view table) const
+{
+    if (m_db == nullptr) {
+        return false;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ?1",
+                           -1, &statement, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return false;
+    }
+    sqlite3_bind_text(statement, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    return found;
+}
+
+Expected<TableReader> Database::prepare(const std::string& sql, std::string_view table) const
+{
+    if (m_db == nullptr) {
+        return makeError(ErrorCode::ReadFailed, "database is closed");
+    }
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &statement,
+                                      nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        const std::string message = sqlite3_errmsg(m_db);
+        const bool missing = message.rfind("no such table", 0) == 0
+                             || message.rfind("no such column", 0) == 0;
+        return makeError(missing ? ErrorCode::NotFound : ErrorCode::ReadFailed,
+                         "table \"" + std::string(table) + "\": " + message);
+    }
+    return TableReader(statement);
+}
+
+Expected<TableReader> Database::readTable(std::string_view table) const
+{
+    if (!hasTable(table)) {
+        return makeError(ErrorCode::NotFound, "no table \"" + std::string(table) + "\"");
+    }
+    const std::string from = "SELECT * FROM " + quotedIdentifier(table);
+    Expected<TableReader> reader = prepare(from + " ORDER BY rowid", table);
+    if (!reader) {
+        // Views and tables without rowid have no rowid; their own order is then the table order.
+        return prepare(from, table);
+    }
+    return reader;
+}
+
+Expected<TableReader> Database::readRowsWhere(std::string_view table,
+                                              std::string_view column,
+                                              std::int64_t value) const
+{
+    if (!hasTable(table)) {
+        return makeError(ErrorCode::NotFound, "no table \"" + std::string(table) + "\"");
+    }
+    const std::string from = "SELECT * FROM " + quotedIdentifier(table) + " WHERE "
+                             + quotedIdentifier(column) + " = ?1";
+    Expected<TableReader> reader = prepare(from + " ORDER BY rowid", table);
+    if (!reader) {
+        reader = prepare(from, table);
+    }
+    if (!reader) {
+        return reader;
+    }
+    sqlite3_bind_int64(reader->m_statement, 1, value);
+    return reader;
+}
+
+} // namespace velmaro::common

@@ -1,0 +1,51 @@
+#include "velmaro/engine/HazardGrid.h"
+
+#include "common/Database.h"
+
+#include <limits>
+#include <optional>
+
+namespace velmaro::engine {
+
+HazardGrid loadHazardGrid(const std::filesystem::path& databaseFile)
+{
+    HazardGrid grid;
+    common::Expected<common::Database> db = common::Database::open(databaseFile);
+    if (!db) {
+        return grid;
+    }
+    common::Expected<common::TableReader> rows = db->readTable(kGridTable);
+    if (!rows) {
+        return grid;
+    }
+    const std::optional<int> id = rows->column("ID");
+    const std::optional<int> codice = rows->column("Codice");
+    const std::optional<int> latitude = rows->column("Latitudine");
+    const std::optional<int> longitude = rows->column("Longitudine");
+    while (grid.count < std::numeric_limits<std::int16_t>::max()) {
+        const common::Expected<bool> hasRow = rows->next();
+        if (!hasRow || !*hasRow) {
+            break;
+        }
+        ++grid.count;
+        grid.ID.push_back(0);
+        grid.Codice.push_back(0);
+        grid.Latitudine.push_back(0.0F);
+        grid.Longitudine.push_back(0.0F);
+        if (id) {
+            grid.ID.back() = rows->value(*id).toInt16().value_or(0);
+        }
+        if (codice) {
+            grid.Codice.back() = rows->value(*codice).toInt32().value_or(0);
+        }
+        if (latitude) {
+            grid.Latitudine.back() = rows->value(*latitude).toSingle().value_or(0.0F);
+        }
+        if (longitude) {
+            grid.Longitudine.back() = rows->value(*longitude).toSingle().value_or(0.0F);
+        }
+    }
+    return grid;
+}
+
+} // namespace velmaro::engine

@@ -1,0 +1,67 @@
+#include "velmaro/engine/Interpolation.h"
+
+#include "velmaro/engine/NumberText.h"
+
+#include <cmath>
+
+namespace velmaro::engine {
+
+namespace {
+
+// ag (tenths of g), F0, Tc* (s) of "Sardegna", one row per tabulated period.
+constexpr std::array<PeriodValues, 9> kSardegnaRows{{
+    {0.186F, 2.61F, 0.273F},
+    {0.235F, 2.67F, 0.296F},
+    {0.274F, 2.7F, 0.303F},
+    {0.314F, 2.73F, 0.307F},
+    {0.351F, 2.78F, 0.313F},
+    {0.393F, 2.82F, 0.322F},
+    {0.5F, 2.88F, 0.34F},
+    {0.603F, 2.98F, 0.372F},
+    {0.747F, 3.09F, 0.401F},
+}};
+
+} // namespace
+
+std::optional<std::pair<std::int16_t, std::int16_t>> bracketingPeriods(int periodYears)
+{
+    for (std::size_t i = 0; i + 1 < kTabulatedPeriods.size(); ++i) {
+        if (periodYears > kTabulatedPeriods[i] && periodYears < kTabulatedPeriods[i + 1]) {
+            return std::make_pair(kTabulatedPeriods[i], kTabulatedPeriods[i + 1]);
+        }
+    }
+    return std::nullopt;
+}
+
+float interpolateInPeriod(float p1, float p2, int periodYears, int tr1Years, int tr2Years)
+{
+    const float ratio = p2 / p1;
+    const double tr = static_cast<double>(periodYears);
+    const double tr1 = static_cast<double>(tr1Years);
+    const double tr2 = static_cast<double>(tr2Years);
+    const double exponent = Log10(static_cast<double>(p1))
+                            + Log10(static_cast<double>(ratio)) * Log10(tr / tr1)
+                                  / Log10(tr2 / tr1);
+    return static_cast<float>(std::pow(10.0, exponent));
+}
+
+PeriodValues sardegnaValues(int periodYears)
+{
+    if (periodYears <= kTabulatedPeriods.front()) {
+        return kSardegnaRows.front();
+    }
+    if (periodYears >= kTabulatedPeriods.back()) {
+        return kSardegnaRows.back();
+    }
+    if (const std::optional<std::size_t> row = tabulatedPeriodIndex(periodYears)) {
+        return kSardegnaRows[*row];
+    }
+    const auto [tr1, tr2] = *bracketingPeriods(periodYears);
+    const PeriodValues& a = kSardegnaRows[*tabulatedPeriodIndex(tr1)];
+    const PeriodValues& b = kSardegnaRows[*tabulatedPeriodIndex(tr2)];
+    return PeriodValues{interpolateInPeriod(a.ag, b.ag, periodYears, tr1, tr2),
+                        interpolateInPeriod(a.F0, b.F0, periodYears, tr1, tr2),
+                        interpolateInPeriod(a.Tc, b.Tc, periodYears, tr1, tr2)};
+}
+
+} // namespace velmaro::engine

@@ -1,0 +1,258 @@
+#include "velmaro/engine/NearestPoints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace velmaro::engine {
+
+namespace {
+
+int usableCount(const HazardGrid& grid)
+{
+    std::size_t n = grid.count > 0 ? static_cast<std::size_t>(grid.count) : 0;
+    for (std::size_t size : {grid.ID.size(), grid.Codice.size(), grid.Latitudine.size(),
+                             grid.Longitudine.size()}) {
+        n = std::min(n, size > 0 ? size - 1 : 0);
+    }
+    return static_cast<int>(n);
+}
+
+double toRadians(float degrees)
+{
+    return static_cast<double>(degrees) / 180.0 * kPi;
+}
+
+float combine(float dx, float dy)
+{
+    const double x = static_cast<double>(dx);
+    const double y = static_cast<double>(dy);
+    return static_cast<float>(std::sqrt(x * x + y * y));
+}
+
+// The four best (distance, index) pairs so far, in order; a lower index wins on equal distances.
+struct BestFour
+{
+    std::array<float, 4> distance{};
+    std::array<int, 4> index{};
+    int size = 0;
+
+    float worst() const
+    {
+        return size < 4 ? std::numeric_limits<float>::infinity() : distance[3];
+    }
+
+    void offer(float d, int i)
+    {
+        int pos = size;
+        while (pos > 0 && (d < distance[static_cast<std::size_t>(pos - 1)]
+                           || (d == distance[static_cast<std::size_t>(pos - 1)]
+                               && i < index[static_cast<std::size_t>(pos - 1)]))) {
+            --pos;
+        }
+        if (pos >= 4) {
+            return;
+        }
+        for (int k = std::min(size, 3); k > pos; --k) {
+            distance[static_cast<std::size_t>(k)] = distance[static_cast<std::size_t>(k - 1)];
+            index[static_cast<std::size_t>(k)] = index[static_cast<std::size_t>(k - 1)];
+        }
+        distance[static_cast<std::size_t>(pos)] = d;
+        index[static_cast<std::size_t>(pos)] = i;
+        size = std::min(size + 1, 4);
+    }
+};
+
+} // namespace
+
+float gridDistanceKm(const HazardGrid& grid, int index, float siteLatitudeRad, float siteLongitudeRad)
+{
+    const auto i = static_cast<std::size_t>(index);
+    const double site = static_cast<double>(siteLatitudeRad);
+    const auto dx = static_cast<float>(
+        std::fabs(toRadians(grid.Longitudine[i]) - static_cast<double>(siteLongitudeRad))
+        * (std::cos(site) * kEarthRadiusKm));
+    const auto dy = static_cast<float>(std::fabs(toRadians(grid.Latitudine[i]) - site)
+                                       * kEarthRadiusKm);
+    return combine(dx, dy);
+}
+
+NearestPoints findNearestFourPasses(const HazardGrid& grid,
+                                    float siteLatitudeRad,
+                                    float siteLongitudeRad)
+{
+    NearestPoints result;
+    const int n = usableCount(grid);
+    for (std::size_t k = 1; k <= 4; ++k) {
+        float best = 0.0F;
+        for (int i = 1; i <= n; ++i) {
+            bool taken = false;
+            for (std::size_t j = 1; j < k; ++j) {
+                taken = taken || result.Nearest[j] == i;
+            }
+            if (taken) {
+                continue;
+            }
+            const float d = gridDistanceKm(grid, i, siteLatitudeRad, siteLongitudeRad);
+            if (result.Nearest[k] == 0 || d < best) {
+                result.Nearest[k] = static_cast<std::int16_t>(i);
+                best = d;
+            }
+        }
+        result.distanceKm[k] = result.Nearest[k] != 0 ? best : 0.0F;
+    }
+    return result;
+}
+
+NearestPointIndex::NearestPointIndex(const HazardGrid& grid)
+    : m_grid(&grid)
+    , m_count(grid.count)
+    , m_latitudes(grid.Latitudine.data())
+    , m_longitudes(grid.Longitudine.data())
+{
+    const int n = usableCount(grid);
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::iota(order.begin(), order.end(), 1);
+    std::vector<double> latRad(static_cast<std::size_t>(n) + 1);
+    std::vector<double> lonRad(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        if (!std::isfinite(grid.Latitudine[u]) || !std::isfinite(grid.Longitudine[u])) {
+            m_useFourPasses = true;
+            return;
+        }
+        latRad[u] = toRadians(grid.Latitudine[u]);
+        lonRad[u] = toRadians(grid.Longitudine[u]);
+    }
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const auto ua = static_cast<std::size_t>(a);
+        const auto ub = static_cast<std::size_t>(b);
+        return latRad[ua] < latRad[ub] || (latRad[ua] == latRad[ub] && a < b);
+    });
+    // About sqrt(n / 2) strips of equal size: a few strips and a few points in each per search.
+    const std::size_t stripCount = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::sqrt(static_cast<double>(n) / 2.0)));
+    const std::size_t perStrip = (static_cast<std::size_t>(n) + stripCount - 1) / stripCount;
+    m_longitudeRad.reserve(static_cast<std::size_t>(n));
+    m_latitudeRad.reserve(static_cast<std::size_t>(n));
+    m_index.reserve(static_cast<std::size_t>(n));
+    for (std::size_t begin = 0; begin < order.size(); begin += perStrip) {
+        const std::size_t end = std::min(order.size(), begin + perStrip);
+        std::vector<int> members(order.begin() + static_cast<std::ptrdiff_t>(begin),
+                                 order.begin() + static_cast<std::ptrdiff_t>(end));
+        Strip strip;
+        strip.minLatitudeRad = latRad[static_cast<std::size_t>(members.front())];
+        strip.maxLatitudeRad = latRad[static_cast<std::size_t>(members.back())];
+        std::sort(members.begin(), members.end(), [&](int a, int b) {
+            const auto ua = static_cast<std::size_t>(a);
+            const auto ub = static_cast<std::size_t>(b);
+            return lonRad[ua] < lonRad[ub] || (lonRad[ua] == lonRad[ub] && a < b);
+        });
+        strip.begin = m_index.size();
+        for (int i : members) {
+            m_longitudeRad.push_back(lonRad[static_cast<std::size_t>(i)]);
+            m_latitudeRad.push_back(latRad[static_cast<std::size_t>(i)]);
+            m_index.push_back(static_cast<std::int16_t>(i));
+        }
+        strip.end = m_index.size();
+        m_strips.push_back(strip);
+    }
+}
+
+bool NearestPointIndex::builtFor(const HazardGrid& grid) const
+{
+    return m_grid == &grid && m_count == grid.count && m_latitudes == grid.Latitudine.data()
+           && m_longitudes == grid.Longitudine.data();
+}
+
+NearestPoints NearestPointIndex::find(float siteLatitudeRad, float siteLongitudeRad) const
+{
+    if (m_grid == nullptr) {
+        return {};
+    }
+    const double siteLat = static_cast<double>(siteLatitudeRad);
+    const double siteLon = static_cast<double>(siteLongitudeRad);
+    const double scale = std::cos(siteLat) * kEarthRadiusKm;
+    if (m_useFourPasses || !std::isfinite(siteLat) || !std::isfinite(siteLon)
+        || !std::isfinite(scale)) {
+        return findNearestFourPasses(*m_grid, siteLatitudeRad, siteLongitudeRad);
+    }
+    // The sign of the east-west scale vanishes in the square, so its magnitude gives the bounds.
+    const double absScale = std::fabs(scale);
+    BestFour best;
+
+    const auto searchStrip = [&](const Strip& strip) {
+        const auto first = m_longitudeRad.begin() + static_cast<std::ptrdiff_t>(strip.begin);
+        const auto last = m_longitudeRad.begin() + static_cast<std::ptrdiff_t>(strip.end);
+        const auto split = static_cast<std::size_t>(std::lower_bound(first, last, siteLon)
+                                                    - m_longitudeRad.begin());
+        const auto visit = [&](std::size_t p) {
+            // dx only grows away from the site along the strip, and a distance is never below it.
+            const auto dx = static_cast<float>(std::fabs(m_longitudeRad[p] - siteLon) * absScale);
+            if (dx > best.worst()) {
+                return false;
+            }
+            const auto dy = static_cast<float>(std::fabs(m_latitudeRad[p] - siteLat)
+                                               * kEarthRadiusKm);
+            best.offer(combine(dx, dy), m_index[p]);
+            return true;
+        };
+        for (std::size_t p = split; p < strip.end; ++p) {
+            if (!visit(p)) {
+                break;
+            }
+        }
+        for (std::size_t p = split; p > strip.begin; --p) {
+            if (!visit(p - 1)) {
+                break;
+            }
+        }
+    };
+
+    // The first strip whose top reaches the site's latitude (the last one when none does).
+    std::size_t home = 0;
+    while (home + 1 < m_strips.size() && m_strips[home].maxLatitudeRad < siteLat) {
+        ++home;
+    }
+    searchStrip(m_strips[home]);
+    std::size_t up = home + 1;
+    std::size_t down = home;
+    bool upOpen = up < m_strips.size();
+    bool downOpen = down > 0;
+    while (upOpen || downOpen) {
+        if (upOpen) {
+            const Strip& strip = m_strips[up];
+            const double gap = strip.minLatitudeRad > siteLat ? strip.minLatitudeRad - siteLat : 0.0;
+            // dy of the strip's lowest point bounds every distance in this strip and beyond.
+            if (static_cast<float>(std::fabs(gap) * kEarthRadiusKm) > best.worst()) {
+                upOpen = false;
+            } else {
+                searchStrip(strip);
+                ++up;
+                upOpen = up < m_strips.size();
+            }
+        }
+        if (downOpen) {
+            const Strip& strip = m_strips[down - 1];
+            const double gap = strip.maxLatitudeRad < siteLat ? siteLat - strip.maxLatitudeRad : 0.0;
+            if (static_cast<float>(gap * kEarthRadiusKm) > best.worst()) {
+                downOpen = false;
+            } else {
+                searchStrip(strip);
+                --down;
+                downOpen = down > 0;
+            }
+        }
+    }
+
+    NearestPoints result;
+    for (int k = 0; k < best.size; ++k) {
+        const auto u = static_cast<std::size_t>(k);
+        result.Nearest[u + 1] = static_cast<std::int16_t>(best.index[u]);
+        result.distanceKm[u + 1] = best.distance[u];
+    }
+    return result;
+}
+
+} // namespace velmaro::engine

@@ -1,0 +1,206 @@
+#include "velmaro/engine/SpectralSource.h"
+
+#include "common/Database.h"
+#include "velmaro/engine/HazardGrid.h"
+#include "velmaro/engine/NumberText.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+
+namespace velmaro::engine {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kParameterSuffix{" Ag", " F0", " Tc"};
+
+// A row's code as the scan compares it: only a whole number within the 32-bit range can equal
+// a grid point's code.
+std::optional<std::int32_t> rowCode(const common::FieldValue& field)
+{
+    const std::optional<double> number = field.toNumber();
+    if (!number || std::trunc(*number) != *number
+        || *number < static_cast<double>(std::numeric_limits<std::int32_t>::min())
+        || *number > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*number);
+}
+
+} // namespace
+
+std::optional<std::size_t> tabulatedPeriodIndex(int periodYears)
+{
+    for (std::size_t i = 0; i < kTabulatedPeriods.size(); ++i) {
+        if (kTabulatedPeriods[i] == periodYears) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string periodColumnName(int periodYears, int parameter)
+{
+    const auto p = static_cast<std::size_t>(parameter < 0 ? 0 : (parameter > 2 ? 2 : parameter));
+    return "TR" + integerText(periodYears) + std::string(kParameterSuffix[p]);
+}
+
+common::Expected<PeriodValues> GridValueTable::values(std::int32_t codice, std::size_t period) const
+{
+    if (period >= kTabulatedPeriods.size()) {
+        return common::makeError(common::ErrorCode::InvalidArgument, "no such tabulated period");
+    }
+    for (std::size_t parameter = 0; parameter < 3; ++parameter) {
+        if (!m_hasColumn[period * 3 + parameter]) {
+            return common::makeError(
+                common::ErrorCode::NotFound,
+                "no column \""
+                    + periodColumnName(kTabulatedPeriods[period], static_cast<int>(parameter))
+                    + "\" in \"" + kGridTable + "\"");
+        }
+    }
+    const auto found = m_pointOf.find(codice);
+    if (found == m_pointOf.end()) {
+        return common::makeError(common::ErrorCode::NotFound,
+                                 "no grid row with Codice " + integerText(codice));
+    }
+    const std::array<float, kColumns>& row = m_values[found->second];
+    return PeriodValues{row[period * 3], row[period * 3 + 1], row[period * 3 + 2]};
+}
+
+common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path& databaseFile)
+{
+    common::Expected<common::Database> db = common::Database::open(databaseFile);
+    if (!db) {
+        return db.error();
+    }
+    common::Expected<common::TableReader> rows = db->readTable(kGridTable);
+    if (!rows) {
+        return rows.error();
+    }
+    const std::optional<int> codicePosition = rows->column("Codice");
+    if (!codicePosition) {
+        return common::makeError(common::ErrorCode::NotFound,
+                                 std::string("no column \"Codice\" in \"") + kGridTable + "\"");
+    }
+    GridValueTable table;
+    std::array<int, GridValueTable::kColumns> position{};
+    for (std::size_t period = 0; period < kTabulatedPeriods.size(); ++period) {
+        for (int parameter = 0; parameter < 3; ++parameter) {
+            const std::size_t column = period * 3 + static_cast<std::size_t>(parameter);
+            const std::optional<int> at =
+                rows->column(periodColumnName(kTabulatedPeriods[period], parameter));
+            table.m_hasColumn[column] = at.has_value();
+            position[column] = at.value_or(-1);
+        }
+    }
+    while (true) {
+        const common::Expected<bool> hasRow = rows->next();
+        if (!hasRow) {
+            return hasRow.error();
+        }
+        if (!*hasRow) {
+            break;
+        }
+        ++table.m_rowCount;
+        const std::optional<std::int32_t> code = rowCode(rows->value(*codicePosition));
+        if (!code) {
+            continue;
+        }
+        auto [slot, isNew] = table.m_pointOf.try_emplace(
+            *code, static_cast<std::uint32_t>(table.m_values.size()));
+        if (isNew) {
+            table.m_values.emplace_back();
+            table.m_values.back().fill(0.0F);
+        }
+        std::array<float, GridValueTable::kColumns>& values = table.m_values[slot->second];
+        // A later row with the same code overwrites what it holds and keeps what it lacks.
+        for (std::size_t column = 0; column < GridValueTable::kColumns; ++column) {
+            if (position[column] < 0) {
+                continue;
+            }
+            if (const std::optional<float> v = rows->value(position[column]).toSingle()) {
+                values[column] = *v;
+            }
+        }
+    }
+    return table;
+}
+
+// The file's identity and change marks; two equal stamps mean the same unchanged file.
+struct SpectralSource::Stamp
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSec = 0;
+    std::int64_t modifiedNsec = 0;
+    std::int64_t changedSec = 0;
+    std::int64_t changedNsec = 0;
+
+    bool operator==(const Stamp&) const = default;
+};
+
+SpectralSource::SpectralSource(std::filesystem::path databaseFile)
+    : m_file(std::move(databaseFile))
+{}
+
+SpectralSource::~SpectralSource() = default;
+
+namespace {
+
+template <typename StampT>
+std::optional<StampT> stampOf(const std::filesystem::path& file)
+{
+    struct stat info
+    {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    StampT s;
+    s.device = static_cast<std::uint64_t>(info.st_dev);
+    s.inode = static_cast<std::uint64_t>(info.st_ino);
+    s.size = static_cast<std::int64_t>(info.st_size);
+#if defined(__APPLE__)
+    s.modifiedSec = info.st_mtimespec.tv_sec;
+    s.modifiedNsec = info.st_mtimespec.tv_nsec;
+    s.changedSec = info.st_ctimespec.tv_sec;
+    s.changedNsec = info.st_ctimespec.tv_nsec;
+#elif defined(_WIN32)
+    s.modifiedSec = info.st_mtime;
+    s.changedSec = info.st_ctime;
+#else
+    s.modifiedSec = info.st_mtim.tv_sec;
+    s.modifiedNsec = info.st_mtim.tv_nsec;
+    s.changedSec = info.st_ctim.tv_sec;
+    s.changedNsec = info.st_ctim.tv_nsec;
+#endif
+    return s;
+}
+
+} // namespace
+
+common::Expected<const GridValueTable*> SpectralSource::current()
+{
+    const std::optional<Stamp> before = stampOf<Stamp>(m_file);
+    if (m_stamp && m_table && before && *before == *m_stamp) {
+        return static_cast<const GridValueTable*>(m_table.get());
+    }
+    m_stamp.reset();
+    m_table.reset();
+    ++m_readCount;
+    common::Expected<GridValueTable> table = readGridValueTable(m_file);
+    if (!table) {
+        return table.error();
+    }
+    m_table = std::make_unique<GridValueTable>(std::move(table).value());
+    // Reused later only when nothing changed during the reading either.
+    const std::optional<Stamp> after = stampOf<Stamp>(m_file);
+    if (before && after && *before == *after) {
+        m_stamp = std::make_unique<Stamp>(*after);
+    }
+    return static_cast<const GridValueTable*>(m_table.get());
+}
+
+} // namespace velmaro::engine

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "common/Expected.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace velmaro::engine {
+
+// The tabulated return periods of the grid table, in years, increasing.
+inline constexpr std::array<std::int16_t, 9> kTabulatedPeriods{30, 50, 72, 101, 140,
+                                                               201, 475, 975, 2475};
+
+// The position of `periodYears` in kTabulatedPeriods, or none when it is not tabulated.
+std::optional<std::size_t> tabulatedPeriodIndex(int periodYears);
+
+// "TR475 Ag", "TR475 F0", "TR475 Tc": the column of a period and parameter (0 ag, 1 F0, 2 Tc).
+std::string periodColumnName(int periodYears, int parameter);
+
+// ag (tenths of g), F0 and Tc* (s) of one grid point at one tabulated period, single precision.
+struct PeriodValues
+{
+    float ag = 0.0F;
+    float F0 = 0.0F;
+    float Tc = 0.0F;
+};
+
+class GridValueTable;
+
+// Reads every row of the grid table from `databaseFile` once, in table order. NotFound for a
+// missing file, table or "Codice" column; ReadFailed or BadData when the file cannot be read.
+common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path& databaseFile);
+
+// The per-period values of the grid table as one reading of one database file gives them.
+class GridValueTable
+{
+public:
+    // The values of the point with code `codice` at tabulated period index `period`, as a scan of
+    // the whole table gives them: when several rows carry the code the last one supplies the
+    // values, a value it lacks (null, not a number) keeping that of an earlier such row, else 0.
+    // NotFound when no row carries the code or a column of that period is missing.
+    common::Expected<PeriodValues> values(std::int32_t codice, std::size_t period) const;
+
+    std::size_t rowCount() const { return m_rowCount; }
+
+private:
+    friend common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path&);
+    static constexpr std::size_t kColumns = 27;
+    std::array<bool, kColumns> m_hasColumn{};
+    std::unordered_map<std::int32_t, std::uint32_t> m_pointOf;
+    std::vector<std::array<float, kColumns>> m_values;
+    std::size_t m_rowCount = 0;
+};
+
+// Reads the per-period values from a database file and keeps them only while the file is
+// provably the same one: at every call the file's identity (device and inode), size, and
+// modification and change times are compared with those of the reading; any difference, or a
+// file that changed while it was being read, makes the next call read the file again. Not
+// thread-safe.
+class SpectralSource
+{
+public:
+    explicit SpectralSource(std::filesystem::path databaseFile);
+    ~SpectralSource();
+    SpectralSource(const SpectralSource&) = delete;
+    SpectralSource& operator=(const SpectralSource&) = delete;
+
+    // The table as the file now holds it. NotFound for a missing file, table or "Codice" column;
+    // ReadFailed or BadData when the file cannot be read. The pointer stays valid until the next
+    // call.
+    common::Expected<const GridValueTable*> current();
+
+    const std::filesystem::path& databaseFile() const { return m_file; }
+    // How many times the file has been read, for tests of the reuse rule.
+    int readCount() const { return m_readCount; }
+
+private:
+    struct Stamp;
+    std::filesystem::path m_file;
+    std::unique_ptr<Stamp> m_stamp; // of the kept reading; null when none may be reused
+    std::unique_ptr<GridValueTable> m_table;
+    int m_readCount = 0;
+};
+
+} // namespace velmaro::engine
