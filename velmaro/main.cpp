@@ -1,0 +1,65 @@
+// Velmaro: builds the main window from its parts, runs the start-up and serves the events.
+#include "common/Clock.h"
+#include "common/ProcessLauncher.h"
+#include "common/Settings.h"
+#include "common/gui/Dialogs.h"
+#include "velmaro/window/ExportSink.h"
+#include "velmaro/window/Form1.h"
+#include "velmaro/window/MapPane.h"
+#include "velmaro/window/UpdateHook.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmaro"));
+    // The window ends the run itself (Chiudi); closing it must not end the loop earlier.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString programFolder = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    const velmaro::common::Settings settings = velmaro::common::Settings::load(programFolder);
+
+    velmaro::common::gui::MessageBoxDialogs dialogs;
+    velmaro::common::SystemProcessLauncher launcher;
+    velmaro::common::SystemClock clock;
+
+    std::unique_ptr<velmaro::window::MapPane> maps = std::make_unique<velmaro::window::NoMapPane>();
+    std::unique_ptr<velmaro::window::ExportSink> exporter
+        = std::make_unique<velmaro::window::NoExportSink>();
+    std::unique_ptr<velmaro::window::UpdateHook> update
+        = std::make_unique<velmaro::window::NoUpdateHook>();
+
+    // --- maps: replace `maps` with the two map widgets ---
+    // --- end maps ---
+
+    // --- export: replace `exporter` with the Excel export ---
+    // --- end export ---
+
+    // --- update: replace `update` with the version check and live update ---
+    // --- end update ---
+
+    velmaro::window::Form1Parts parts;
+    parts.programFolder = programFolder;
+    parts.workFolder = settings.workFolder();
+    parts.dialogs = &dialogs;
+    parts.processLauncher = &launcher;
+    parts.clock = &clock;
+    parts.maps = maps.get();
+    parts.exporter = exporter.get();
+    parts.update = update.get();
+    velmaro::window::Form1 form(parts);
+    QObject::connect(&form, &velmaro::window::Form1::runEnded, &app, [] { QCoreApplication::exit(0); });
+
+    // --- spectra: add the menu item and follow the site (form.addMenuItem, addCalcolaListener) ---
+    // --- end spectra ---
+
+    if (!form.startUp()) {
+        return 0;
+    }
+    form.show();
+    return QApplication::exec();
+}

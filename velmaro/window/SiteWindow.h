@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace velmaro::common::gui {
+class Dialogs;
+}
+namespace velmaro::engine {
+struct HazardGrid;
+struct SiteResult;
+struct SiteOutput;
+} // namespace velmaro::engine
+namespace velmaro::catalogue {
+struct Catalogue;
+}
+
+namespace velmaro::window {
+
+// The main window as the parts that plug into it (maps, export, spectra) see it: the state of the
+// run, read-only, and the few actions they may take. Implemented by Form1; alive as long as the
+// window; every call on the window's thread.
+class SiteWindow
+{
+public:
+    virtual ~SiteWindow() = default;
+
+    // The window itself, as parent of message boxes and of other windows.
+    virtual QWidget* widget() = 0;
+    // The message box service every box of the program goes through.
+    virtual common::gui::Dialogs& dialogs() = 0;
+    // The folder of the running executable, without a trailing separator.
+    virtual QString programFolder() const = 0;
+
+    // The grid and the catalogue loaded at start-up (empty before, and for a missing database).
+    virtual const engine::HazardGrid& grid() const = 0;
+    virtual const catalogue::Catalogue& catalogue() const = 0;
+    // What the last site computation left: the site in radians, the four nearest points, Ag
+    // (tenths of g), F0, Tc (s); all zeros before the first one.
+    virtual const engine::SiteResult& siteResult() const = 0;
+    // The texts the last site computation wrote into the result boxes, with its SiteResult.
+    virtual const engine::SiteOutput& lastOutput() const = 0;
+
+    // The current text of a box or list by its objectName ("Text1" .. "Text15",
+    // "Combo1" .. "Combo6"); empty for any other name.
+    virtual QString controlText(const QString& objectName) const = 0;
+
+    // Selects `limitState` ("SLO", "SLD", "SLV", "SLC") in Combo3 as a user's choice would; the
+    // site computation has run to its end when this returns. A text that is not an item of
+    // Combo3 changes nothing.
+    virtual void selectLimitState(const QString& limitState) = 0;
+
+    // `listener` runs after every site computation, once the boxes are written and the maps
+    // drawn. It must not throw. There is no way to remove it: listeners live as long as the window.
+    virtual void addCalcolaListener(std::function<void()> listener) = 0;
+
+    // Adds an item with `caption` at the end of the menu whose objectName is `menuObjectName`
+    // ("Menù_File" or "Menù_Help"); the window owns the action. Null for an unknown menu.
+    virtual QAction* addMenuItem(const QString& menuObjectName, const QString& caption) = 0;
+};
+
+} // namespace velmaro::window
