@@ -85,4 +85,9 @@ QString ProductTable::backupFileName(const QString& product)
     return product + u".exe.bak"_s;
 }
 
+QString commandLineText(const QStringList& argumentsAfterProgram)
+{
+    return argumentsAfterProgram.join(u' ');
+}
+
 } // namespace velmaro::common

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <string_view>
@@ -46,5 +47,10 @@ public:
     // "P.exe.bak": the backup's name in the program folder.
     static QString backupFileName(const QString& product);
 };
+
+// The command-line text of a companion program: its arguments after the program's own name,
+// joined by single blanks, so a folder with blanks that arrives as several arguments comes out
+// whole. No arguments give an empty text.
+QString commandLineText(const QStringList& argumentsAfterProgram);
 
 } // namespace velmaro::common

@@ -1,0 +1,86 @@
+#include "starter/Handover.h"
+
+#include "common/ItemFile.h"
+#include "common/ProcessLauncher.h"
+#include "common/ProductTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace velmaro::starter {
+
+using namespace Qt::StringLiterals;
+using common::ProductTable;
+
+namespace {
+
+std::filesystem::path fsPath(const QString& file)
+{
+    return std::filesystem::path(file.toStdU16String());
+}
+
+bool isPresent(const QString& file)
+{
+    const QFileInfo info(file);
+    return info.isFile() && info.size() > 0;
+}
+
+bool copyOver(const QString& from, const QString& to)
+{
+    const common::Expected<std::string> bytes = common::readFileBytes(fsPath(from));
+    return bytes && common::writeFileAtomically(fsPath(to), *bytes);
+}
+
+} // namespace
+
+StarterCall splitCall(const QString& commandText)
+{
+    const qsizetype bar = commandText.indexOf(u'|');
+    if (bar < 0) {
+        return StarterCall{QString(), commandText, false};
+    }
+    return StarterCall{commandText.left(bar), commandText.mid(bar + 1), true};
+}
+
+HandoverResult runHandover(const StarterCall& call, common::ProcessLauncher& launcher)
+{
+    HandoverResult result;
+    if (!call.hasSeparator || call.folder.isEmpty()
+        || !ProductTable::isKnownToStarter(call.product)) {
+        result.rejected = true;
+        return result;
+    }
+    const QDir folder(call.folder);
+    const QString installed = folder.filePath(ProductTable::installedFileName(call.product));
+    const QString backup = folder.filePath(ProductTable::backupFileName(call.product));
+    const QString newVersion = folder.filePath(QString::fromUtf16(kNewVersionFileName));
+
+    if (isPresent(newVersion)) {
+        if (QFileInfo(installed).isFile()) {
+            result.backedUp = copyOver(installed, backup);
+            // The renamed file must start as the installed one did (execute bits on Unix).
+            QFile::setPermissions(newVersion, QFile::permissions(installed));
+        } else {
+            QFile::setPermissions(newVersion,
+                                  QFile::permissions(newVersion) | QFileDevice::ExeOwner
+                                      | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        }
+        std::error_code error;
+        // One rename replaces the target in a single step: the executable is never missing.
+        std::filesystem::rename(fsPath(newVersion), fsPath(installed), error);
+        result.installed = !error;
+    }
+    result.started = launcher.startDetached(installed, {});
+    return result;
+}
+
+QString callErrorText(const QString& product)
+{
+    return u"Errore nella chiamata del software ("_s + product + u")."_s;
+}
+
+} // namespace velmaro::starter

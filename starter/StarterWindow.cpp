@@ -1,0 +1,87 @@
+#include "starter/StarterWindow.h"
+
+#include "common/gui/Dialogs.h"
+#include "starter/Handover.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmaro::starter {
+
+using namespace Qt::StringLiterals;
+using common::gui::Dialogs;
+
+StarterWindow::StarterWindow(QString commandText,
+                             const QString& makerWeb,
+                             common::ProcessLauncher& launcher,
+                             common::gui::Dialogs& dialogs,
+                             QWidget* parent)
+    : QWidget(parent,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_commandText(std::move(commandText))
+    , m_launcher(launcher)
+    , m_dialogs(dialogs)
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"Starter- by Corvanti"_s);
+
+    m_label2 = new QLabel(u"Avvio dell'applicazione in corso, attendere..."_s, this);
+    m_label2->setObjectName(u"Label2"_s);
+
+    m_label7 = new QLabel(makerWeb, this);
+    m_label7->setObjectName(u"Label7"_s);
+    m_label7->setAlignment(Qt::AlignCenter);
+    QFont webFont(u"Arial"_s, 12);
+    webFont.setBold(true);
+    webFont.setItalic(true);
+    m_label7->setFont(webFont);
+    QPalette grey = m_label7->palette();
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    m_label7->setPalette(grey);
+
+    auto* webRow = new QHBoxLayout;
+    webRow->addStretch(1);
+    webRow->addWidget(m_label7, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_label2);
+    layout->addLayout(webRow);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(u"Timer1"_s);
+    m_timer1->setInterval(1000);
+    connect(m_timer1, &QTimer::timeout, this, &StarterWindow::runHandover);
+}
+
+bool StarterWindow::start()
+{
+    if (m_commandText.isEmpty()) {
+        hide();
+        return false;
+    }
+    show();
+    m_timer1->start();
+    return true;
+}
+
+void StarterWindow::runHandover()
+{
+    m_timer1->stop();
+    const StarterCall call = splitCall(m_commandText);
+    const HandoverResult result = starter::runHandover(call, m_launcher);
+    if (result.rejected) {
+        m_dialogs.show(this,
+                       u"Errore"_s,
+                       callErrorText(call.product),
+                       Dialogs::Icon::Question,
+                       Dialogs::Buttons::Ok);
+    }
+    emit finished();
+}
+
+} // namespace velmaro::starter

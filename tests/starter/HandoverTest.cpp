@@ -1,0 +1,197 @@
+#include "starter/Handover.h"
+
+#include "common/ProductTable.h"
+#include "tests/support/QStringPrinter.h"
+#include "tests/support/folders/TestProgramFolder.h"
+#include "tests/support/qt/FakeProcessLauncher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using velmaro::starter::HandoverResult;
+using velmaro::starter::runHandover;
+using velmaro::starter::splitCall;
+using velmaro::test_support::FakeProcessLauncher;
+using velmaro::test_support::TestProgramFolder;
+
+namespace {
+
+// Every file of the program folder with its content; folders show as "<dir>".
+QMap<QString, QByteArray> snapshot(const TestProgramFolder& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : folder.entries()) {
+        files.insert(name, folder.exists(name) ? folder.read(name) : QByteArray("<dir>"));
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(StarterCall, SplitsAtTheFirstBar)
+{
+    struct Case
+    {
+        QString text;
+        QString folder;
+        QString product;
+        bool hasSeparator;
+    };
+    const Case cases[] = {
+        {u"c:\\Prog|Velmaro"_s, u"c:\\Prog"_s, u"Velmaro"_s, true},
+        // a folder with blanks is taken whole
+        {u"C:\\Program Files\\Corvanti|Velmaro"_s, u"C:\\Program Files\\Corvanti"_s, u"Velmaro"_s, true},
+        // text after a second bar belongs to the product
+        {u"/opt/v|Velmaro|x"_s, u"/opt/v"_s, u"Velmaro|x"_s, true},
+        {u"|Velmaro"_s, u""_s, u"Velmaro"_s, true},
+        {u"/opt/v|"_s, u"/opt/v"_s, u""_s, true},
+        // no bar: no folder, the whole text is the product
+        {u"Velmaro"_s, u""_s, u"Velmaro"_s, false},
+        {u"/opt/v|velmaro"_s, u"/opt/v"_s, u"velmaro"_s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto call = splitCall(c.text);
+        EXPECT_EQ(call.folder, c.folder);
+        EXPECT_EQ(call.product, c.product);
+        EXPECT_EQ(call.hasSeparator, c.hasSeparator);
+    }
+}
+
+TEST(StarterCall, JoinsTheArgumentsWithSingleBlanks)
+{
+    using velmaro::common::commandLineText;
+    EXPECT_EQ(commandLineText({}), u""_s);
+    EXPECT_EQ(commandLineText({u"/opt/v|Velmaro"_s}), u"/opt/v|Velmaro"_s);
+    // a folder with blanks that the platform split into several arguments
+    EXPECT_EQ(commandLineText({u"/opt/Program"_s, u"Files/v|Velmaro"_s}),
+              u"/opt/Program Files/v|Velmaro"_s);
+}
+
+TEST(Handover, InstallsTheNewVersionKeepingABackup)
+{
+    struct Case
+    {
+        const char* label;
+        bool oldBackup; // a backup from an earlier update lies there
+    };
+    const Case cases[] = {{"first update", false}, {"backup of an earlier update replaced", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestProgramFolder folder;
+        ASSERT_TRUE(folder.write(u"Velmaro.exe"_s, "old version"));
+        ASSERT_TRUE(folder.write(u"newversion.exe"_s, "new version"));
+        if (c.oldBackup) {
+            ASSERT_TRUE(folder.write(u"Velmaro.exe.bak"_s, "older version"));
+        }
+        FakeProcessLauncher launcher;
+        const HandoverResult result
+            = runHandover(splitCall(folder.programFolder() + u"|Velmaro"_s), launcher);
+
+        EXPECT_FALSE(result.rejected);
+        EXPECT_TRUE(result.backedUp);
+        EXPECT_TRUE(result.installed);
+        EXPECT_TRUE(result.started);
+        EXPECT_EQ(folder.read(u"Velmaro.exe.bak"_s), "old version");
+        EXPECT_EQ(folder.read(u"Velmaro.exe"_s), "new version");
+        EXPECT_FALSE(folder.exists(u"newversion.exe"_s));
+        ASSERT_EQ(launcher.count(), 1);
+        EXPECT_EQ(launcher.starts()[0].program, folder.path(u"Velmaro.exe"_s));
+        EXPECT_TRUE(launcher.starts()[0].arguments.isEmpty());
+        // no temporary file of the atomic copy is left behind
+        EXPECT_EQ(folder.entries(),
+                  (QStringList{u"Settings.ini"_s, u"Velmaro.exe"_s, u"Velmaro.exe.bak"_s}));
+    }
+}
+
+TEST(Handover, GivesTheNewVersionTheInstalledPermissions)
+{
+    TestProgramFolder folder;
+    ASSERT_TRUE(folder.write(u"Velmaro.exe"_s, "old"));
+    ASSERT_TRUE(folder.write(u"newversion.exe"_s, "new"));
+    const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                            | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                            | QFileDevice::ExeGroup;
+    ASSERT_TRUE(QFile::setPermissions(folder.path(u"Velmaro.exe"_s), executable));
+    FakeProcessLauncher launcher;
+    runHandover(splitCall(folder.programFolder() + u"|Velmaro"_s), launcher);
+    EXPECT_EQ(QFile::permissions(folder.path(u"Velmaro.exe"_s)) & 0x7077, executable & 0x7077);
+}
+
+TEST(Handover, TouchesNoFileWithoutAUsableCall)
+{
+    struct Case
+    {
+        QString product;
+        bool withBar;
+        bool started;
+        bool rejected;
+        bool newVersion; // content of "newversion.exe"; none when false
+        QByteArray newContent;
+        const char* why;
+    };
+    const Case cases[] = {
+        {u"Quendal"_s, true, false, true, true, "new", "served by Downloader only"},
+        {u"Neskarot"_s, true, false, true, true, "new", "served by Downloader only"},
+        {u"velmaro"_s, true, false, true, true, "new", "letter case counts"},
+        {u"Velmaro|x"_s, true, false, true, true, "new", "a second bar spoils the name"},
+        {u"Velmaro"_s, false, false, true, true, "new", "no bar, no folder"},
+        {u"Velmaro"_s, true, true, false, false, "", "no new version: the old one starts"},
+        {u"Velmaro"_s, true, true, false, true, "", "an empty new version counts as none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestProgramFolder folder;
+        for (const QString& product : {u"Velmaro"_s, u"Quendal"_s, u"Neskarot"_s}) {
+            ASSERT_TRUE(folder.write(product + u".exe"_s, product.toUtf8()));
+            ASSERT_TRUE(folder.write(product + u".exe.bak"_s, "earlier"));
+        }
+        if (c.newVersion) {
+            ASSERT_TRUE(folder.write(u"newversion.exe"_s, c.newContent));
+        }
+        const auto before = snapshot(folder);
+        FakeProcessLauncher launcher;
+        const QString text
+            = c.withBar ? folder.programFolder() + u"|"_s + c.product : c.product;
+        const HandoverResult result = runHandover(splitCall(text), launcher);
+
+        EXPECT_EQ(result.rejected, c.rejected);
+        EXPECT_FALSE(result.installed);
+        EXPECT_EQ(snapshot(folder), before);
+        EXPECT_EQ(launcher.count(), c.started ? 1 : 0);
+    }
+}
+
+TEST(Handover, LeavesALockedExecutableAndTheNewVersionForTheNextStart)
+{
+    // A folder where the executable should be cannot be replaced, like a running program's file.
+    TestProgramFolder folder;
+    ASSERT_TRUE(folder.write(u"Velmaro.exe/inside"_s, "locked"));
+    ASSERT_TRUE(folder.write(u"newversion.exe"_s, "new version"));
+    FakeProcessLauncher launcher;
+    const HandoverResult result
+        = runHandover(splitCall(folder.programFolder() + u"|Velmaro"_s), launcher);
+
+    EXPECT_FALSE(result.installed);
+    EXPECT_EQ(folder.read(u"newversion.exe"_s), "new version");
+    EXPECT_EQ(folder.read(u"Velmaro.exe/inside"_s), "locked");
+    EXPECT_EQ(launcher.count(), 1);
+}
+
+TEST(Handover, InstallsWhereNoExecutableWasYet)
+{
+    TestProgramFolder folder;
+    ASSERT_TRUE(folder.write(u"newversion.exe"_s, "new version"));
+    FakeProcessLauncher launcher;
+    const HandoverResult result
+        = runHandover(splitCall(folder.programFolder() + u"|Yox"_s), launcher);
+    EXPECT_TRUE(result.installed);
+    EXPECT_FALSE(result.backedUp);
+    EXPECT_EQ(folder.read(u"Yox.exe"_s), "new version");
+    EXPECT_FALSE(folder.exists(u"Yox.exe.bak"_s));
+    EXPECT_TRUE(QFile::permissions(folder.path(u"Yox.exe"_s)) & QFileDevice::ExeOwner);
+}
