@@ -81,6 +81,9 @@ public:
     void Calcola();
     // Refills Combo4 under the current filter option and the texts of Combo5 and Combo6.
     void Filtro();
+    // What Timer1 runs every second: the panels "Uso" and "Timer" show the uses before this run
+    // and the total time of use; nothing stored changes.
+    void tick();
 
     // SiteWindow and UpdateContext.
     QWidget* widget() override { return this; }
@@ -119,7 +122,6 @@ private:
     void CaricaDatabase();
     void chooseMunicipality();
     void selectItem(QComboBox& list, const QString& text);
-    void tick();
     void endRun();
     QString path(const QString& name) const;
 
