@@ -1,0 +1,77 @@
+#include "tests/velmaro/maps/MapFixtures.h"
+
+using namespace Qt::StringLiterals;
+
+namespace velmaro::maps::test {
+
+engine::HazardGrid gridOf(const std::vector<Node>& nodes)
+{
+    engine::HazardGrid grid;
+    std::int16_t id = 0;
+    for (const Node& node : nodes) {
+        grid.ID.push_back(++id);
+        grid.Codice.push_back(node.code);
+        grid.Latitudine.push_back(node.latDeg);
+        grid.Longitudine.push_back(node.lonDeg);
+    }
+    grid.count = id;
+    return grid;
+}
+
+catalogue::Catalogue catalogueOf(const std::vector<Town>& towns,
+                                 const std::vector<std::string>& provinces)
+{
+    catalogue::Catalogue catalogue;
+    catalogue.Regioni.push_back({1, "Regione"});
+    std::int16_t id = 0;
+    for (const std::string& province : provinces) {
+        catalogue.Province.push_back({++id, province, "PR", "1"});
+    }
+    for (const Town& town : towns) {
+        catalogue.Comuni.push_back({town.name, town.latitude, town.longitude, 1});
+    }
+    return catalogue;
+}
+
+engine::SiteResult siteAt(double latDeg, double lonDeg, std::array<std::int16_t, 4> nearest)
+{
+    constexpr double kPi = 3.14159265358979;
+    engine::SiteResult site;
+    site.SiteLatitude = static_cast<float>(latDeg * kPi / 180.0);
+    site.SiteLongitude = static_cast<float>(lonDeg * kPi / 180.0);
+    for (std::size_t k = 0; k < 4; ++k) {
+        site.Nearest[k + 1] = nearest[k];
+    }
+    return site;
+}
+
+MapSurface testSurface()
+{
+    MapSurface surface;
+    surface.dotsPerInch = 96.0;
+    surface.devicePixelRatio = 1.0;
+    surface.font = QFont(u"DejaVu Sans"_s);
+    surface.font.setPointSizeF(8.0);
+    surface.font.setStyleHint(QFont::SansSerif);
+    return surface;
+}
+
+int countPixels(const QImage& image, QRgb rgb)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == rgb) {
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+bool isAllWhite(const QImage& image)
+{
+    return countPixels(image, kWhite) == image.width() * image.height();
+}
+
+} // namespace velmaro::maps::test

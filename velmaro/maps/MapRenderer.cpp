@@ -1,0 +1,366 @@
+#include "velmaro/maps/MapRenderer.h"
+
+#include "velmaro/catalogue/Catalogue.h"
+#include "velmaro/engine/HazardGrid.h"
+#include "velmaro/engine/SiteResult.h"
+#include "velmaro/maps/MapStrokes.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace velmaro::maps {
+
+using namespace detail;
+
+namespace {
+
+// Which grid and catalogue the kept data were taken from.
+struct SourceKey
+{
+    const void* grid = nullptr;
+    const void* catalogue = nullptr;
+    const void* gridLat = nullptr;
+    const void* gridLon = nullptr;
+    const void* gridCode = nullptr;
+    const void* municipalities = nullptr;
+    const void* provinces = nullptr;
+    std::size_t gridSize = 0;
+    std::size_t municipalityCount = 0;
+    std::size_t provinceCount = 0;
+    int count = 0;
+
+    bool operator==(const SourceKey&) const = default;
+};
+
+SourceKey keyOf(const MapScene& scene)
+{
+    return {&scene.grid,
+            &scene.catalogue,
+            scene.grid.Latitudine.data(),
+            scene.grid.Longitudine.data(),
+            scene.grid.Codice.data(),
+            scene.catalogue.Comuni.data(),
+            scene.catalogue.Province.data(),
+            scene.grid.Latitudine.size(),
+            scene.catalogue.Comuni.size(),
+            scene.catalogue.Province.size(),
+            scene.grid.count};
+}
+
+// Positions sorted by latitude, for the items of a latitude band.
+struct ByLatitude
+{
+    double lat = 0.0;
+    int index = 0;
+    bool operator<(const ByLatitude& other) const { return lat < other.lat; }
+};
+
+} // namespace
+
+struct MapRenderer::Cache
+{
+    MapSurface surface;
+
+    // Taken from the grid and the catalogue.
+    bool hasSource = false;
+    SourceKey source;
+    int count = 0;
+    std::optional<MapView> gridExtent; // nothing for an empty grid
+    CatalogueNumbers numbers;
+    std::vector<QString> codes;
+    std::vector<QString> names;
+    std::vector<ByLatitude> gridByLat;
+    std::vector<ByLatitude> municipalitiesByLat;
+
+    // Also depending on the surface.
+    bool hasMetrics = false;
+    std::vector<double> nameWidths;
+    double ascent = 0.0;
+    double reachTwips = 0.0; // how far a mark or label reaches from its position
+
+    std::optional<MapView> layerView;
+    QImage layer;
+
+    QImage picture1;
+    QImage picture2;
+    std::optional<MapView> picture1View;
+    std::optional<MapView> picture2View;
+
+    std::vector<int> drawnGrid;
+    std::vector<int> drawnMunicipalities;
+
+    void takeSource(const MapScene& scene);
+    void takeMetrics();
+    void drawLocal(MapView& view, const MapScene& scene);
+};
+
+void MapRenderer::Cache::takeSource(const MapScene& scene)
+{
+    const SourceKey key = keyOf(scene);
+    if (hasSource && key == source) {
+        return;
+    }
+    source = key;
+    hasSource = true;
+    hasMetrics = false;
+    layerView.reset();
+
+    const engine::HazardGrid& grid = scene.grid;
+    count = gridPoints(grid);
+    gridExtent.reset();
+    if (count >= 1) {
+        MapView extent;
+        detail::gridExtent(extent, grid);
+        gridExtent = extent;
+    }
+    numbers = catalogueNumbers(scene.catalogue);
+
+    codes.assign(static_cast<std::size_t>(count) + 1, QString());
+    gridByLat.clear();
+    for (int i = 1; i <= count; ++i) {
+        codes[static_cast<std::size_t>(i)] = codeText(grid.Codice[i]);
+        const float lat = grid.Latitudine[i];
+        const float lon = grid.Longitudine[i];
+        if (std::isfinite(lat) && std::isfinite(lon)) { // anything else is never drawn
+            gridByLat.push_back({lat, i});
+        }
+    }
+    std::sort(gridByLat.begin(), gridByLat.end());
+
+    names.assign(numbers.lonDeg.size(), QString());
+    municipalitiesByLat.clear();
+    for (std::size_t i = 1; i < numbers.lonDeg.size(); ++i) {
+        names[i] = municipalityName(scene.catalogue.Comuni[i].Comune);
+        if (std::isfinite(numbers.latDeg[i]) && std::isfinite(numbers.lonDeg[i])) {
+            municipalitiesByLat.push_back({numbers.latDeg[i], static_cast<int>(i)});
+        }
+    }
+    std::sort(municipalitiesByLat.begin(), municipalitiesByLat.end());
+}
+
+void MapRenderer::Cache::takeMetrics()
+{
+    if (hasMetrics) {
+        return;
+    }
+    const QFontMetricsF metrics(surface.font, &picture2);
+    ascent = metrics.ascent();
+    nameWidths.assign(names.size(), 0.0);
+    double widest = 0.0;
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        nameWidths[i] = metrics.horizontalAdvance(names[i]);
+        widest = std::max(widest, nameWidths[i] / 2.0);
+    }
+    for (std::size_t i = 1; i < codes.size(); ++i) {
+        widest = std::max(widest, metrics.horizontalAdvance(codes[i]));
+    }
+    // Glyphs may overhang their advance and the line height lies below the position: a generous
+    // bound only draws a few more clipped items, never a different picture.
+    const double pixels = widest + 2.0 * metrics.height() + metrics.maxWidth() + 8.0;
+    reachTwips = kArmTwips + kCodeDownTwips + pixels * 1440.0 / surface.dotsPerInch;
+    hasMetrics = true;
+}
+
+namespace {
+
+// The indices of the items of `sorted` with a latitude strictly between the bounds, for which
+// `keep` holds, in ascending index order (the drawing order).
+template <typename Keep>
+void itemsBetween(const std::vector<ByLatitude>& sorted,
+                  double latLow,
+                  double latHigh,
+                  bool strict,
+                  Keep keep,
+                  std::vector<int>& out)
+{
+    out.clear();
+    const auto lower = [](const ByLatitude& item, double lat) { return item.lat < lat; };
+    const auto upper = [](double lat, const ByLatitude& item) { return lat < item.lat; };
+    auto begin = strict ? std::upper_bound(sorted.begin(), sorted.end(), latLow, upper)
+                        : std::lower_bound(sorted.begin(), sorted.end(), latLow, lower);
+    auto end = strict ? std::lower_bound(begin, sorted.end(), latHigh, lower)
+                      : std::upper_bound(begin, sorted.end(), latHigh, upper);
+    for (auto it = begin; it != end; ++it) {
+        if (keep(it->index)) {
+            out.push_back(it->index);
+        }
+    }
+    std::sort(out.begin(), out.end());
+}
+
+} // namespace
+
+void MapRenderer::Cache::drawLocal(MapView& view, const MapScene& scene)
+{
+    QPainter painter;
+    beginPicture(painter, picture2, surface.pixelSize(kPicture2Size), surface.font);
+    picture2View.reset();
+    if (scene.text6.empty()) {
+        return;
+    }
+    const engine::HazardGrid& grid = scene.grid;
+    const LocalWindow window = localWindow(scene.site);
+
+    // The extent is a minimum and maximum, so the order of the items does not matter.
+    ExtentBuilder extent{view};
+    itemsBetween(
+        gridByLat, window.latLowSingle, window.latHighSingle, true,
+        [&](int i) { return window.holdsGridPoint(grid.Latitudine[i], grid.Longitudine[i]); },
+        drawnGrid);
+    for (const int i : drawnGrid) {
+        extent.take(grid.Longitudine[i], grid.Latitudine[i]);
+    }
+    itemsBetween(
+        municipalitiesByLat, window.latLow, window.latHigh, true,
+        [&](int i) { return window.holdsMunicipality(numbers.latDeg[i], numbers.lonDeg[i]); },
+        drawnMunicipalities);
+    for (const int i : drawnMunicipalities) {
+        extent.take(static_cast<float>(numbers.lonDeg[i]), static_cast<float>(numbers.latDeg[i]));
+    }
+    if (!extent.taken) {
+        return;
+    }
+    fitToArea(view, kPicture2Size.widthTwips, kPicture2Size.heightTwips);
+    if (view.DegPerTwip != 0.0F) {
+        picture2View = view;
+    }
+
+    // What can reach the area: its rectangle widened by the reach of marks and labels.
+    const double dpi = surface.dotsPerInch;
+    const double scale = view.DegPerTwip;
+    const double reach = reachTwips;
+    const double lonLow = (-reach - view.OffsetX) * scale;
+    const double lonHigh = (kPicture2Size.widthTwips + reach - view.OffsetX) * scale;
+    const double latHigh = (view.OffsetY + reach) * scale;
+    const double latLow = (view.OffsetY - kPicture2Size.heightTwips - reach) * scale;
+    if (scale > 0.0) {
+        itemsBetween(
+            gridByLat, latLow, latHigh, false,
+            [&](int i) {
+                const double lon = grid.Longitudine[i];
+                return lon >= lonLow && lon <= lonHigh;
+            },
+            drawnGrid);
+        itemsBetween(
+            municipalitiesByLat, latLow, latHigh, false,
+            [&](int i) {
+                const double lon = numbers.lonDeg[i];
+                return lon >= lonLow && lon <= lonHigh;
+            },
+            drawnMunicipalities);
+    } else {
+        drawnGrid.clear(); // no scale: no position can be computed, nothing is drawn
+        drawnMunicipalities.clear();
+    }
+
+    painter.setPen(grey());
+    for (const int i : drawnGrid) {
+        paintLocalGridPoint(painter, view, grid.Longitudine[i], grid.Latitudine[i],
+                            codes[static_cast<std::size_t>(i)], dpi, ascent);
+    }
+    painter.setPen(black());
+    for (const int i : drawnMunicipalities) {
+        const auto m = static_cast<std::size_t>(i);
+        paintLocalMunicipality(painter, view, numbers.lonDeg[m], numbers.latDeg[m], names[m],
+                               nameWidths[m], dpi, ascent);
+    }
+    paintSite(painter, view, siteLonDeg(scene.site), siteLatDeg(scene.site), dpi);
+    paintNearest(painter, view, grid, scene.site, dpi, ascent);
+}
+
+MapRenderer::MapRenderer(const MapSurface& surface)
+    : m_cache(std::make_unique<Cache>())
+{
+    setSurface(surface);
+}
+
+MapRenderer::~MapRenderer() = default;
+
+const MapSurface& MapRenderer::surface() const
+{
+    return m_cache->surface;
+}
+
+void MapRenderer::setSurface(const MapSurface& surface)
+{
+    Cache& c = *m_cache;
+    if (!c.picture1.isNull() && surface == c.surface) {
+        return;
+    }
+    c.surface = surface;
+    c.hasMetrics = false;
+    c.layerView.reset();
+    c.layer = QImage();
+    c.picture1 = makePicture(kPicture1Size, surface);
+    c.picture2 = makePicture(kPicture2Size, surface);
+    c.picture1View.reset();
+    c.picture2View.reset();
+}
+
+void MapRenderer::invalidate()
+{
+    m_cache->hasSource = false;
+    m_cache->hasMetrics = false;
+    m_cache->layerView.reset();
+}
+
+void MapRenderer::Draw(MapView& view, const MapScene& scene)
+{
+    Cache& c = *m_cache;
+    c.takeSource(scene);
+    c.takeMetrics();
+
+    if (c.gridExtent) {
+        view.LonMax = c.gridExtent->LonMax;
+        view.LonMin = c.gridExtent->LonMin;
+        view.LatMax = c.gridExtent->LatMax;
+        view.LatMin = c.gridExtent->LatMin;
+    }
+    fitToArea(view, kPicture1Size.widthTwips, kPicture1Size.heightTwips);
+    // The scale may come from the previous local map (a grid of one position), so the layer is
+    // tied to the whole view, not to the grid alone.
+    if (!c.layerView || !(*c.layerView == view)) {
+        c.layer = makePicture(kPicture1Size, c.surface);
+        QPainter painter;
+        beginPicture(painter, c.layer, c.surface.pixelSize(kPicture1Size), c.surface.font);
+        paintGridLayer(painter, view, scene.grid, c.numbers, c.surface.dotsPerInch);
+        c.layerView = view;
+    }
+    c.picture1 = c.layer;
+    if (!scene.text6.empty()) {
+        QPainter painter(&c.picture1);
+        paintSite(painter, view, siteLonDeg(scene.site), siteLatDeg(scene.site),
+                  c.surface.dotsPerInch);
+    }
+    c.picture1View.reset();
+    if (view.DegPerTwip != 0.0F) {
+        c.picture1View = view;
+    }
+    c.drawLocal(view, scene);
+}
+
+const QImage& MapRenderer::picture1() const
+{
+    return m_cache->picture1;
+}
+
+const QImage& MapRenderer::picture2() const
+{
+    return m_cache->picture2;
+}
+
+std::optional<MapView> MapRenderer::picture1View() const
+{
+    return m_cache->picture1View;
+}
+
+std::optional<MapView> MapRenderer::picture2View() const
+{
+    return m_cache->picture2View;
+}
+
+} // namespace velmaro::maps

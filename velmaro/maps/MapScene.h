@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFont>
+#include <QSize>
+
+#include <string_view>
+
+class QImage;
+
+namespace velmaro::engine {
+struct HazardGrid;
+struct SiteResult;
+} // namespace velmaro::engine
+
+namespace velmaro::catalogue {
+struct Catalogue;
+}
+
+namespace velmaro::maps {
+
+// Outer size of a drawing area in twips (1440 twips = 1 inch).
+struct PictureSize
+{
+    int widthTwips = 0;
+    int heightTwips = 0;
+};
+
+inline constexpr PictureSize kPicture1Size{3015, 3135}; // whole-grid map
+inline constexpr PictureSize kPicture2Size{6735, 3855}; // local map
+
+// What the two maps read and never write; the references must outlive the drawing call.
+// `text6` is the text of the nearest-point box: empty unless the last computation found a grid
+// point within 100 km.
+struct MapScene
+{
+    const engine::HazardGrid& grid;
+    const catalogue::Catalogue& catalogue;
+    const engine::SiteResult& site;
+    std::string_view text6;
+};
+
+// How twips become pixels and which font the texts use. A position of t twips lies in logical
+// pixel floor(t x dotsPerInch / 1440); pen widths are logical pixels. devicePixelRatio only sets
+// how many device pixels the pictures made by makePicture hold per logical pixel, so they stay
+// sharp on high-DPI screens; it changes no position.
+struct MapSurface
+{
+    double dotsPerInch = 96.0; // the screen's logical DPI
+    double devicePixelRatio = 1.0;
+    QFont font;
+
+    // The logical pixel size of an area: its twips at dotsPerInch, rounded.
+    QSize pixelSize(PictureSize size) const;
+    bool operator==(const MapSurface&) const = default;
+};
+
+// A white picture of the area's logical pixel size at the surface's device pixel ratio, whose
+// dots per inch are the surface's logical DPI, so point-sized fonts match the twips.
+QImage makePicture(PictureSize size, const MapSurface& surface);
+
+} // namespace velmaro::maps

@@ -1,0 +1,368 @@
+#include "velmaro/maps/MapStrokes.h"
+
+#include "velmaro/catalogue/Catalogue.h"
+#include "velmaro/engine/HazardGrid.h"
+#include "velmaro/engine/NumberText.h"
+#include "velmaro/engine/SiteResult.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace velmaro::maps {
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440.0;
+constexpr double kFarAwayPixels = 1.0e6; // nothing drawn this far out reaches into an area
+
+double pixelsOf(double twips, double dotsPerInch)
+{
+    return twips * dotsPerInch / kTwipsPerInch;
+}
+
+} // namespace
+
+QSize MapSurface::pixelSize(PictureSize size) const
+{
+    return {static_cast<int>(std::lround(pixelsOf(size.widthTwips, dotsPerInch))),
+            static_cast<int>(std::lround(pixelsOf(size.heightTwips, dotsPerInch)))};
+}
+
+QImage makePicture(PictureSize size, const MapSurface& surface)
+{
+    const QSize logical = surface.pixelSize(size);
+    const double ratio = surface.devicePixelRatio > 0.0 ? surface.devicePixelRatio : 1.0;
+    QImage image(static_cast<int>(std::ceil(logical.width() * ratio)),
+                 static_cast<int>(std::ceil(logical.height() * ratio)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    // Fonts in points then come out at the size the twips imply.
+    const int dotsPerMeter = static_cast<int>(std::lround(surface.dotsPerInch / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    return image;
+}
+
+namespace detail {
+
+QColor grey()
+{
+    return {192, 192, 192};
+}
+
+QColor black()
+{
+    return {0, 0, 0};
+}
+
+QColor red()
+{
+    return {255, 0, 0};
+}
+
+void beginPicture(QPainter& painter, QPaintDevice& device, QSize logicalSize, const QFont& font)
+{
+    painter.begin(&device);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setFont(font);
+    painter.fillRect(QRect(QPoint(0, 0), logicalSize), Qt::white);
+}
+
+std::optional<int> pixelOf(double twips, double dotsPerInch)
+{
+    const double pixels = std::floor(pixelsOf(twips, dotsPerInch));
+    if (!(std::abs(pixels) < kFarAwayPixels)) { // also false for a value that is not a number
+        return std::nullopt;
+    }
+    return static_cast<int>(pixels);
+}
+
+std::optional<QPoint> pixelAt(const std::optional<TwipPoint>& twips, double dotsPerInch)
+{
+    if (!twips) {
+        return std::nullopt;
+    }
+    const auto x = pixelOf(twips->x, dotsPerInch);
+    const auto y = pixelOf(twips->y, dotsPerInch);
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return QPoint(*x, *y);
+}
+
+void dot(QPainter& painter, QPoint centre, int diameter, const QColor& colour)
+{
+    // Whole pixels, so the dot is the same at every device pixel ratio: a square with its corner
+    // pixels cut from 4 px on.
+    const int left = centre.x() - (diameter - 1) / 2;
+    const int top = centre.y() - (diameter - 1) / 2;
+    if (diameter < 4) {
+        painter.fillRect(QRect(left, top, diameter, diameter), colour);
+        return;
+    }
+    painter.fillRect(QRect(left + 1, top, diameter - 2, diameter), colour);
+    painter.fillRect(QRect(left, top + 1, 1, diameter - 2), colour);
+    painter.fillRect(QRect(left + diameter - 1, top + 1, 1, diameter - 2), colour);
+}
+
+void cross(QPainter& painter, const TwipPoint& centre, double dotsPerInch, const QColor& colour)
+{
+    const auto x = pixelOf(centre.x, dotsPerInch);
+    const auto y = pixelOf(centre.y, dotsPerInch);
+    const auto left = pixelOf(centre.x - kArmTwips, dotsPerInch);
+    const auto right = pixelOf(centre.x + kArmTwips, dotsPerInch);
+    const auto top = pixelOf(centre.y - kArmTwips, dotsPerInch);
+    const auto bottom = pixelOf(centre.y + kArmTwips, dotsPerInch);
+    if (!x || !y || !left || !right || !top || !bottom) {
+        return;
+    }
+    painter.fillRect(QRect(*left, *y, *right - *left + 1, 1), colour);
+    painter.fillRect(QRect(*x, *top, 1, *bottom - *top + 1), colour);
+}
+
+void text(QPainter& painter, QPoint topLeft, const QString& text, double ascent)
+{
+    painter.drawText(QPointF(topLeft.x(), topLeft.y() + ascent), text);
+}
+
+double siteLatDeg(const engine::SiteResult& site)
+{
+    return static_cast<double>(site.SiteLatitude) * 180.0 / kPi;
+}
+
+double siteLonDeg(const engine::SiteResult& site)
+{
+    return static_cast<double>(site.SiteLongitude) * 180.0 / kPi;
+}
+
+bool LocalWindow::holdsGridPoint(float latDeg, float lonDeg) const
+{
+    return latDeg > latLowSingle && latDeg < latHighSingle && lonDeg > lonLowSingle
+           && lonDeg < lonHighSingle;
+}
+
+bool LocalWindow::holdsMunicipality(double latDeg, double lonDeg) const
+{
+    return latDeg > latLow && latDeg < latHigh && lonDeg > lonLow && lonDeg < lonHigh;
+}
+
+LocalWindow localWindow(const engine::SiteResult& site)
+{
+    const double lat = siteLatDeg(site);
+    const double lon = siteLonDeg(site);
+    LocalWindow window;
+    window.latLow = lat - kWindowDeg;
+    window.latHigh = lat + kWindowDeg;
+    window.lonLow = lon - kWindowDeg;
+    window.lonHigh = lon + kWindowDeg;
+    window.latLowSingle = static_cast<float>(window.latLow);
+    window.latHighSingle = static_cast<float>(window.latHigh);
+    window.lonLowSingle = static_cast<float>(window.lonLow);
+    window.lonHighSingle = static_cast<float>(window.lonHigh);
+    return window;
+}
+
+CatalogueNumbers catalogueNumbers(const catalogue::Catalogue& catalogue)
+{
+    CatalogueNumbers numbers;
+    const std::size_t municipalities = std::max<std::size_t>(catalogue.Comuni.size(), 1);
+    numbers.lonDeg.resize(municipalities, 0.0);
+    numbers.latDeg.resize(municipalities, 0.0);
+    for (std::size_t i = 1; i < municipalities; ++i) {
+        numbers.lonDeg[i] = engine::numberFromText(catalogue.Comuni[i].Longitudine);
+        numbers.latDeg[i] = engine::numberFromText(catalogue.Comuni[i].Latitudine);
+    }
+    for (std::size_t p = 1; p < catalogue.Province.size(); ++p) {
+        const std::string& province = catalogue.Province[p].Provincia;
+        for (std::size_t i = 1; i < municipalities; ++i) {
+            if (catalogue.Comuni[i].Comune == province) { // exact: letter case counts
+                numbers.capitals.push_back(static_cast<int>(i));
+            }
+        }
+    }
+    return numbers;
+}
+
+int gridPoints(const engine::HazardGrid& grid)
+{
+    const std::size_t shortest =
+        std::min({grid.Latitudine.size(), grid.Longitudine.size(), grid.Codice.size()});
+    const int arrays = shortest == 0 ? 0 : static_cast<int>(shortest - 1);
+    return std::clamp<int>(grid.count, 0, arrays);
+}
+
+void gridExtent(MapView& view, const engine::HazardGrid& grid)
+{
+    const int count = gridPoints(grid);
+    ExtentBuilder extent{view};
+    for (int i = 1; i <= count; ++i) {
+        extent.take(grid.Longitudine[i], grid.Latitudine[i]);
+    }
+}
+
+void ExtentBuilder::take(float lonDeg, float latDeg)
+{
+    if (!taken) {
+        view.LonMax = view.LonMin = lonDeg;
+        view.LatMax = view.LatMin = latDeg;
+        taken = true;
+        return;
+    }
+    if (lonDeg > view.LonMax) {
+        view.LonMax = lonDeg;
+    }
+    if (lonDeg < view.LonMin) {
+        view.LonMin = lonDeg;
+    }
+    if (latDeg > view.LatMax) {
+        view.LatMax = latDeg;
+    }
+    if (latDeg < view.LatMin) {
+        view.LatMin = latDeg;
+    }
+}
+
+void paintGridLayer(QPainter& painter,
+                    const MapView& view,
+                    const engine::HazardGrid& grid,
+                    const CatalogueNumbers& numbers,
+                    double dotsPerInch)
+{
+    const int count = gridPoints(grid);
+    const QColor greyColour = grey();
+    for (int i = 1; i <= count; ++i) {
+        const auto at = pixelAt(positionTwips(view, grid.Longitudine[i], grid.Latitudine[i]),
+                                dotsPerInch);
+        if (at) {
+            dot(painter, *at, kGridDot, greyColour);
+        }
+    }
+    for (std::size_t i = 1; i < numbers.lonDeg.size(); ++i) {
+        const auto at =
+            pixelAt(positionTwips(view, numbers.lonDeg[i], numbers.latDeg[i]), dotsPerInch);
+        if (at) {
+            dot(painter, *at, kMunicipalityDot, greyColour);
+        }
+    }
+    const QColor blackColour = black();
+    for (const int i : numbers.capitals) {
+        const auto at =
+            pixelAt(positionTwips(view, numbers.lonDeg[i], numbers.latDeg[i]), dotsPerInch);
+        if (at) {
+            dot(painter, *at, kCapitalDot, blackColour);
+        }
+    }
+}
+
+void paintSite(QPainter& painter,
+               const MapView& view,
+               double lonDeg,
+               double latDeg,
+               double dotsPerInch)
+{
+    const auto twips = positionTwips(view, lonDeg, latDeg);
+    const auto at = pixelAt(twips, dotsPerInch);
+    if (!at) {
+        return;
+    }
+    dot(painter, *at, kSiteDot, red());
+    cross(painter, *twips, dotsPerInch, red());
+}
+
+void paintLocalGridPoint(QPainter& painter,
+                         const MapView& view,
+                         float lonDeg,
+                         float latDeg,
+                         const QString& code,
+                         double dotsPerInch,
+                         double ascent)
+{
+    const auto twips = positionTwips(view, lonDeg, latDeg);
+    if (!twips) {
+        return;
+    }
+    cross(painter, *twips, dotsPerInch, painter.pen().color());
+    const auto at = pixelAt(TwipPoint{twips->x, twips->y + kCodeDownTwips}, dotsPerInch);
+    if (at) {
+        text(painter, *at, code, ascent);
+    }
+}
+
+void paintLocalMunicipality(QPainter& painter,
+                            const MapView& view,
+                            double lonDeg,
+                            double latDeg,
+                            const QString& name,
+                            double nameWidth,
+                            double dotsPerInch,
+                            double ascent)
+{
+    const auto twips = positionTwips(view, lonDeg, latDeg);
+    const auto at = pixelAt(twips, dotsPerInch);
+    if (!at) {
+        return;
+    }
+    dot(painter, *at, kMunicipalityDot, black());
+    const double widthTwips = nameWidth * kTwipsPerInch / dotsPerInch;
+    const auto nameAt =
+        pixelAt(TwipPoint{twips->x - widthTwips / 2.0, twips->y + kNameDownTwips}, dotsPerInch);
+    if (nameAt) {
+        text(painter, *nameAt, name, ascent);
+    }
+}
+
+void paintNearest(QPainter& painter,
+                  const MapView& view,
+                  const engine::HazardGrid& grid,
+                  const engine::SiteResult& site,
+                  double dotsPerInch,
+                  double ascent)
+{
+    const int count = gridPoints(grid);
+    std::optional<TwipPoint> at[5];
+    for (std::size_t k = 1; k <= 4; ++k) {
+        const int i = site.Nearest[k];
+        if (i >= 1 && i <= count) {
+            at[k] = positionTwips(view, grid.Longitudine[i], grid.Latitudine[i]);
+        }
+    }
+    for (std::size_t k = 1; k <= 4; ++k) {
+        if (at[k]) {
+            cross(painter, *at[k], dotsPerInch, red());
+        }
+    }
+    painter.setPen(red());
+    for (std::size_t k = 1; k <= 4; ++k) {
+        if (!at[k]) {
+            continue;
+        }
+        const auto labelAt = pixelAt(TwipPoint{at[k]->x - kArmTwips, at[k]->y}, dotsPerInch);
+        if (labelAt) {
+            const QString label = u"ID%1 - "_s.arg(k) + codeText(grid.Codice[site.Nearest[k]]);
+            text(painter, *labelAt, label, ascent);
+        }
+    }
+}
+
+QString municipalityName(const std::string& name)
+{
+    const std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    const std::size_t last = name.find_last_not_of(' ');
+    return QString::fromUtf8(name.data() + first, static_cast<qsizetype>(last - first + 1));
+}
+
+QString codeText(std::int32_t code)
+{
+    return QString::fromStdString(engine::integerText(code));
+}
+
+} // namespace detail
+} // namespace velmaro::maps
