@@ -35,15 +35,19 @@ int CsvReader::get()
     const auto b = static_cast<unsigned char>(raw);
     if ((b & 0xC0U) == 0x80U) {
         if (m_pendingContinuation == 0) {
+            m_badLine = m_line;
+            m_badColumn = m_column;
             return kBadUtf8;
         }
         --m_pendingContinuation;
         return b;
     }
     if (m_pendingContinuation > 0) {
-        return kBadUtf8;
+        return kBadUtf8; // reported where the unfinished character began
     }
     if (b >= 0x80U) {
+        m_badLine = m_line;
+        m_badColumn = m_column;
         // Lead bytes C0, C1 and F5..FF never start a valid sequence.
         if (b < 0xC2U || b > 0xF4U) {
             return kBadUtf8;
@@ -108,11 +112,9 @@ common::Expected<bool> CsvReader::next(CsvRecord& record)
         if (c == '"') {
             get();
             for (;;) {
-                const std::size_t line = m_line;
-                const std::size_t column = m_column;
                 c = get();
                 if (c == kBadUtf8) {
-                    return failure(line, column, "text is not UTF-8");
+                    return failure(m_badLine, m_badColumn, "text is not UTF-8");
                 }
                 if (c == kEnd) {
                     return failure(field.line, field.column, "quoted field is not closed");
@@ -138,11 +140,9 @@ common::Expected<bool> CsvReader::next(CsvRecord& record)
                 if (c == '"') {
                     return failure(m_line, m_column, "quote inside a field that is not quoted");
                 }
-                const std::size_t line = m_line;
-                const std::size_t column = m_column;
                 c = get();
                 if (c == kBadUtf8) {
-                    return failure(line, column, "text is not UTF-8");
+                    return failure(m_badLine, m_badColumn, "text is not UTF-8");
                 }
                 field.text.push_back(static_cast<char>(c));
             }
@@ -152,7 +152,7 @@ common::Expected<bool> CsvReader::next(CsvRecord& record)
             continue;
         }
         if (c == kEnd && m_pendingContinuation > 0) {
-            return failure(m_line, m_column, "text is not UTF-8");
+            return failure(m_badLine, m_badColumn, "text is not UTF-8");
         }
         record.m_endLine = m_line;
         record.m_endColumn = m_column;

@@ -63,6 +63,8 @@ private:
     std::size_t m_line = 1;
     std::size_t m_column = 1;
     int m_pendingContinuation = 0;
+    std::size_t m_badLine = 0; // where the last bytes that are not UTF-8 began
+    std::size_t m_badColumn = 0;
     bool m_started = false;
 };
 

@@ -213,7 +213,12 @@ public:
             std::filesystem::path candidate = outFile;
             candidate += suffix;
             std::error_code ec;
-            if (std::filesystem::exists(candidate, ec) || ec) {
+            const bool taken = std::filesystem::exists(candidate, ec);
+            if (ec) {
+                return makeError(ErrorCode::WriteFailed,
+                                 outFile.string() + ": cannot be written: " + ec.message());
+            }
+            if (taken) {
                 continue;
             }
             m_path = candidate;

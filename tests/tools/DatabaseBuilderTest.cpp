@@ -1,0 +1,283 @@
+// velmaro-db run as a program on small data folders written by the tests, and on the real data.
+#include "tests/tools/ToolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmaro::tools::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+RunResult build(const fs::path& data, const fs::path& out)
+{
+    return runProgram("velmaro-db", {"build", "--data", data.string(), "--out", out.string()});
+}
+
+std::vector<std::string> entriesOf(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(DatabaseBuilder, WritesTheFourTablesInFileOrder)
+{
+    TempFolder folder;
+    DataFixture::small().writeTo(folder.path());
+    const fs::path db = folder.path() / "Database.mdb";
+    const RunResult run = build(folder.path(), db);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    // "ID" is the row number, "Codice" the node ID; ag stays in tenths of g as written.
+    const QueryResult grid = query(db, "SELECT \"ID\", \"Codice\", \"Latitudine\", \"Longitudine\", "
+                                       "\"TR30 Ag\", \"TR475 Ag\", \"TR475 F0\", \"TR2475 Tc\" "
+                                       "FROM \"Tabella mappatura sismica\" ORDER BY rowid");
+    ASSERT_EQ(grid.rows.size(), 6U);
+    EXPECT_EQ(grid.rows[0], (std::vector<std::string>{"1", "27000", "42.354", "13.392", "1.044",
+                                                      "2.61", "2.36", "0.41"}));
+    EXPECT_EQ(grid.rows[5][0], "6");
+    EXPECT_EQ(grid.rows[5][1], "9999");
+    EXPECT_EQ(grid.types[0], (std::vector<std::string>{"integer", "integer", "real", "real",
+                                                       "real", "real", "real", "real"}));
+
+    // The catalogue's coordinates and region numbers are texts, exactly as written.
+    const QueryResult comuni = query(db, "SELECT \"ID\", \"Comune\", \"Latitudine\", "
+                                         "\"Longitudine\", \"Provincia\" FROM \"Tabella comuni\" "
+                                         "ORDER BY rowid");
+    ASSERT_EQ(comuni.rows.size(), 4U);
+    EXPECT_EQ(comuni.rows[1], (std::vector<std::string>{"2", "Castello, Alto", "42.3500",
+                                                        "13.4000", "3"}));
+    EXPECT_EQ(comuni.types[1], (std::vector<std::string>{"integer", "text", "text", "text",
+                                                         "integer"}));
+    EXPECT_EQ(comuni.rows[3][2], "") << "a municipality without coordinates keeps empty texts";
+
+    const QueryResult provinces = query(db, "SELECT \"ID\", \"Provincia\", \"Sigla\", \"Regione\" "
+                                            "FROM \"Tabella province\" ORDER BY rowid");
+    ASSERT_EQ(provinces.rows.size(), 3U);
+    EXPECT_EQ(provinces.rows[2], (std::vector<std::string>{"3", "Teramo", "TE", "1"}));
+    EXPECT_EQ(provinces.types[2][3], "text");
+
+    const QueryResult regions =
+        query(db, "SELECT \"ID\", \"Regione\" FROM \"Tabella regioni\" ORDER BY rowid");
+    EXPECT_EQ(regions.rows, (std::vector<std::vector<std::string>>{{"1", "Abruzzo"},
+                                                                  {"2", "Sardegna"}}));
+
+    // The engine looks points up by "Codice".
+    const QueryResult plan =
+        query(db, "EXPLAIN QUERY PLAN SELECT * FROM \"Tabella mappatura sismica\" "
+                  "WHERE \"Codice\" = 27003");
+    ASSERT_FALSE(plan.rows.empty());
+    EXPECT_NE(plan.rows[0].back().find("USING INDEX"), std::string::npos) << plan.rows[0].back();
+
+    EXPECT_EQ(entriesOf(folder.path()),
+              (std::vector<std::string>{"Database.mdb", "comuni.csv", "grid.csv", "provinces.csv",
+                                        "regions.csv"}))
+        << "no temporary file is left beside the database";
+}
+
+TEST(DatabaseBuilder, KeepsDuplicateCodesAndRowOrder)
+{
+    TempFolder folder;
+    DataFixture data = DataFixture::small();
+    // Not sorted by code, and one code twice: both rows stay where they are.
+    data.grid = DataFixture::gridCsv({{500, 42.0, 13.0, 1.0},
+                                      {100, 42.1, 13.1, 2.0},
+                                      {500, 42.2, 13.2, 3.0}});
+    data.writeTo(folder.path());
+    const fs::path db = folder.path() / "Database.mdb";
+    ASSERT_EQ(build(folder.path(), db).exitCode, 0);
+    const QueryResult grid = query(db, "SELECT \"ID\", \"Codice\", \"TR475 Ag\" FROM "
+                                       "\"Tabella mappatura sismica\" ORDER BY rowid");
+    EXPECT_EQ(grid.rows, (std::vector<std::vector<std::string>>{
+                             {"1", "500", "1.0"}, {"2", "100", "2.0"}, {"3", "500", "3.0"}}));
+}
+
+TEST(DatabaseBuilder, AcceptsCrlfQuotesAndAByteOrderMark)
+{
+    TempFolder folder;
+    DataFixture data = DataFixture::small();
+    data.regions = "\xEF\xBB\xBFID,Regione\r\n1,\"Abruzzo\"\r\n2,\"Sar\"\"degna\"\r\n";
+    data.writeTo(folder.path());
+    const fs::path db = folder.path() / "Database.mdb";
+    const RunResult run = build(folder.path(), db);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(query(db, "SELECT \"ID\", \"Regione\" FROM \"Tabella regioni\"").rows,
+              (std::vector<std::vector<std::string>>{{"1", "Abruzzo"}, {"2", "Sar\"degna"}}));
+}
+
+// Each bad input names the file, the line and the column, ends with status 1 and leaves no
+// database file behind, not even a half-written one.
+TEST(DatabaseBuilder, BadInputIsReportedWithFileLineAndColumn)
+{
+    struct Case
+    {
+        const char* label;
+        std::string DataFixture::*file;
+        std::string content; // empty: the file is removed
+        std::string expected; // the end of the one-line message after the folder
+    };
+    const std::string regionsHeader = "ID,Regione\n";
+    std::string nonNumericGrid = DataFixture::gridCsv({}) + "1,13,42,abc";
+    for (int field = 4; field < 30; ++field) {
+        nonNumericGrid += ",1";
+    }
+    nonNumericGrid += "\n";
+    const Case cases[] = {
+        {"missing file", &DataFixture::provinces, "", "provinces.csv: file not found"},
+        {"missing column", &DataFixture::regions, "ID,Nome\n1,Abruzzo\n",
+         "regions.csv:1:8: missing column \"Regione\""},
+        {"non-numeric grid value", &DataFixture::grid, nonNumericGrid,
+         "grid.csv:2:9: column \"ag30\": \"abc\" is not a number"},
+        {"decimal comma in a coordinate", &DataFixture::comuni,
+         "ID,Comune,Provincia,Latitudine,Longitudine\n1,L'Aquila,1,\"42,354\",13.392\n",
+         "comuni.csv:2:14: column \"Latitudine\": \"42,354\" is not a number with \".\" as "
+         "decimal mark"},
+        {"short row", &DataFixture::regions, regionsHeader + "1,Abruzzo\n2\n",
+         "regions.csv:3:2: row has 1 fields, the header has 2"},
+        {"long row", &DataFixture::regions, regionsHeader + "1,Abruzzo,x\n",
+         "regions.csv:2:11: row has 3 fields, the header has 2"},
+        {"IDs not the row numbers", &DataFixture::regions, regionsHeader + "1,Abruzzo\n3,Lazio\n",
+         "regions.csv:3:1: column \"ID\": \"3\" in data row 2: the IDs must be the row numbers "
+         "1, 2, 3 …"},
+        {"province of a missing region", &DataFixture::provinces,
+         "ID,Provincia,Sigla,Regione\n1,L'Aquila,AQ,7\n",
+         "provinces.csv:2:15: column \"Regione\": \"7\" is not a row number of the table it "
+         "refers to (1..2)"},
+        {"quoted field left open", &DataFixture::regions, regionsHeader + "1,\"Abruzzo\n",
+         "regions.csv:2:3: quoted field is not closed"},
+        {"text that is not UTF-8", &DataFixture::regions, regionsHeader + "1,Abr\xE9zzo\n",
+         "regions.csv:2:6: text is not UTF-8"},
+        {"empty file", &DataFixture::comuni, "\n",
+         "comuni.csv:1:1: the file is empty; a header line is needed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        DataFixture data = DataFixture::small();
+        data.*c.file = c.content;
+        data.writeTo(folder.path());
+        if (c.content.empty()) {
+            fs::remove(folder.path() / std::string(c.expected.substr(0, c.expected.find(':'))));
+        }
+        const fs::path out = folder.path() / "out" / "Database.mdb";
+        fs::create_directory(out.parent_path());
+        const RunResult run = build(folder.path(), out);
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string expected = "velmaro-db: " + (folder.path() / c.expected).string() + "\n";
+        EXPECT_EQ(run.err, expected);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(fs::is_empty(out.parent_path())) << "nothing is left in the output folder";
+    }
+}
+
+TEST(DatabaseBuilder, FailureLeavesAnExistingDatabaseUntouched)
+{
+    TempFolder folder;
+    DataFixture data = DataFixture::small();
+    data.writeTo(folder.path());
+    const fs::path db = folder.path() / "Database.mdb";
+    ASSERT_EQ(build(folder.path(), db).exitCode, 0);
+    const std::string before = readFile(db);
+
+    data.grid += "1,2\n";
+    data.writeTo(folder.path());
+    const RunResult run = build(folder.path(), db);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("grid.csv:8:"), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(db), before);
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+}
+
+TEST(DatabaseBuilder, UnwritableOutputFails)
+{
+    TempFolder folder;
+    DataFixture::small().writeTo(folder.path());
+    fs::create_directory(folder.path() / "folder.mdb");
+    const struct
+    {
+        const char* label;
+        fs::path out;
+    } cases[] = {
+        {"a folder where the file should be", folder.path() / "folder.mdb"},
+        {"a path under a regular file", folder.path() / "grid.csv" / "Database.mdb"},
+        {"a folder that does not exist", folder.path() / "nowhere" / "Database.mdb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RunResult run = build(folder.path(), c.out);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.out.string()), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_TRUE(fs::is_directory(folder.path() / "folder.mdb"));
+}
+
+TEST(DatabaseBuilder, BadArgumentsExitWithTwo)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* reason;
+    } cases[] = {
+        {{}, "the command \"build\" is missing"},
+        {{"build", "--out", "x.mdb"}, "--data DIR is missing"},
+        {{"build", "--data", "."}, "--out FILE is missing"},
+        {{"build", "--data"}, "--data needs a value"},
+        {{"build", "--data", ".", "--out", "x", "--fast"}, "unknown argument \"--fast\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const RunResult run = runProgram("velmaro-db", c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, std::string("velmaro-db: ") + c.reason + " (see velmaro-db --help)\n");
+    }
+    const RunResult help = runProgram("velmaro-db", {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("velmaro-db build --data DIR --out FILE"), std::string::npos);
+}
+
+TEST(DatabaseBuilder, BuildsTheRealData)
+{
+    const fs::path data = VELMARO_TEST_DATA_DIR;
+    if (!fs::is_regular_file(data / "grid.csv")) {
+        GTEST_SKIP() << "no real data in " << data;
+    }
+    TempFolder folder;
+    const fs::path db = folder.path() / "Database.mdb";
+    const RunResult run = build(data, db);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QueryResult counts = query(
+        db, "SELECT (SELECT count(*) FROM \"Tabella mappatura sismica\"), "
+            "(SELECT count(*) FROM \"Tabella regioni\"), (SELECT count(*) FROM \"Tabella province\"), "
+            "(SELECT count(*) FROM \"Tabella comuni\"), "
+            "(SELECT count(*) FROM \"Tabella mappatura sismica\" WHERE \"ID\" <> rowid)");
+    EXPECT_EQ(counts.rows.at(0), (std::vector<std::string>{"10751", "20", "107", "7896", "0"}));
+    // The first node of the official table, and L'Aquila as the catalogue gives it.
+    const QueryResult first = query(db, "SELECT \"Codice\", \"Latitudine\", \"Longitudine\", "
+                                        "\"TR30 Ag\", \"TR2475 Tc\" FROM \"Tabella mappatura "
+                                        "sismica\" WHERE \"ID\" = 1");
+    EXPECT_EQ(first.rows.at(0),
+              (std::vector<std::string>{"13111", "45.13446", "6.544813", "0.26297", "0.28556"}));
+    const QueryResult aquila = query(db, "SELECT c.\"Latitudine\", c.\"Longitudine\", p.\"Sigla\", "
+                                         "r.\"Regione\" FROM \"Tabella comuni\" c JOIN \"Tabella "
+                                         "province\" p ON p.\"ID\" = c.\"Provincia\" JOIN "
+                                         "\"Tabella regioni\" r ON r.\"ID\" = p.\"Regione\" "
+                                         "WHERE c.\"Comune\" = 'L''Aquila'");
+    ASSERT_EQ(aquila.rows.size(), 1U);
+    EXPECT_EQ(aquila.rows[0][2], "AQ");
+    EXPECT_EQ(aquila.rows[0][3], "Abruzzo");
+}
+
+} // namespace
+} // namespace velmaro::tools::testing

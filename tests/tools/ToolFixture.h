@@ -1,0 +1,74 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmaro::tools::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+void writeFile(const std::filesystem::path& file, const std::string& content);
+std::string readFile(const std::filesystem::path& file);
+
+// A grid node of the fixture: ag grows with the return period so that ag475 is `ag475`;
+// F0 is 2.30 + 0.01 per period step (2.36 at 475), Tc* 0.25 + 0.02 per step (0.37 at 475).
+struct GridNode
+{
+    long code;
+    double lat;
+    double lon;
+    double ag475;
+};
+
+// The four CSV texts of a small data folder: two regions (Abruzzo, Sardegna), three provinces,
+// four municipalities (one named with a comma, one without coordinates) and six grid nodes
+// around L'Aquila (the first exactly at its coordinates 42.354, 13.392) plus one far north.
+struct DataFixture
+{
+    std::string regions;
+    std::string provinces;
+    std::string comuni;
+    std::string grid;
+
+    static DataFixture small();
+    static std::string gridCsv(const std::vector<GridNode>& nodes);
+    void writeTo(const std::filesystem::path& folder) const;
+};
+
+struct RunResult
+{
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program of the program folder with the arguments (no shell interprets them beyond
+// quoting) and, when given, the text as its standard input.
+RunResult runProgram(const std::string& program,
+                     const std::vector<std::string>& arguments,
+                     const std::optional<std::string>& input = std::nullopt);
+
+// The rows of a query on an SQLite file, every value as text ("NULL" for null), plus the
+// type name of every value ("integer", "real", "text", "null") in `types`.
+struct QueryResult
+{
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::vector<std::string>> types;
+};
+QueryResult query(const std::filesystem::path& database, const std::string& sql);
+
+} // namespace velmaro::tools::testing

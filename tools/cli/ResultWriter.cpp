@@ -1,0 +1,231 @@
+#include "tools/cli/ResultWriter.h"
+
+#include "tools/cli/SiteSession.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace velmaro::cli {
+
+namespace {
+
+constexpr std::size_t kRow = 0;
+constexpr std::size_t kError = kResultKeys.size() - 1;
+// The output is written in large pieces: a batch gives tens of thousands of lines.
+constexpr std::size_t kFlushAt = 1 << 16;
+
+void appendCsvField(std::string& line, std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos && text.find(' ') != 0
+        && (text.empty() || text.back() != ' ')) {
+        line += text;
+        return;
+    }
+    // Quoted also for a blank at either end, so the item "I " reads back with its blank.
+    line += '"';
+    for (char c : text) {
+        if (c == '"') {
+            line += '"';
+        }
+        line += c;
+    }
+    line += '"';
+}
+
+void appendJsonString(std::string& line, std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    line += '"';
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            line += '\\';
+            line += c;
+        } else if (u < 0x20) {
+            line += "\\u00";
+            line += kHex[u >> 4U];
+            line += kHex[u & 0xFU];
+        } else {
+            line += c; // UTF-8 passes through as it is
+        }
+    }
+    line += '"';
+}
+
+// Display width in characters of a UTF-8 text (continuation bytes take no room).
+std::size_t widthOf(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+    }));
+}
+
+} // namespace
+
+std::optional<OutputFormat> outputFormatFromText(std::string_view text)
+{
+    if (text == "table") {
+        return OutputFormat::Table;
+    }
+    if (text == "csv") {
+        return OutputFormat::Csv;
+    }
+    if (text == "jsonl") {
+        return OutputFormat::Jsonl;
+    }
+    return std::nullopt;
+}
+
+ResultRecord resultRecord(int row,
+                          const ResolvedSite& site,
+                          std::string_view vn,
+                          std::string_view cu,
+                          std::string_view limitState,
+                          const engine::SiteOutput& output)
+{
+    ResultRecord r{std::to_string(row),
+                   site.comune,
+                   site.latitude,
+                   site.longitude,
+                   site.province,
+                   site.region,
+                   std::string(vn),
+                   std::string(cu),
+                   std::string(limitState),
+                   output.text3,
+                   output.text4,
+                   output.text5,
+                   output.text6,
+                   output.text8,
+                   output.text7,
+                   output.text9,
+                   output.text10,
+                   output.text11,
+                   output.text12,
+                   output.text13,
+                   std::string()};
+    if (output.databaseError) {
+        r[kError] = "the grid values cannot be read: " + output.databaseError->detail;
+    }
+    return r;
+}
+
+ResultRecord errorRecord(int row, std::string_view reason)
+{
+    ResultRecord r;
+    r[kRow] = std::to_string(row);
+    r[kError] = std::string(reason);
+    return r;
+}
+
+ResultWriter::ResultWriter(std::ostream& out, OutputFormat format, bool isBatch)
+    : m_out(out)
+    , m_format(format)
+    , m_isBatch(isBatch)
+{}
+
+void ResultWriter::write(const ResultRecord& record)
+{
+    switch (m_format) {
+    case OutputFormat::Csv:
+        writeCsv(record);
+        break;
+    case OutputFormat::Jsonl:
+        writeJson(record);
+        break;
+    case OutputFormat::Table:
+        m_table.push_back(record);
+        return;
+    }
+    if (m_buffer.size() >= kFlushAt) {
+        m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+        m_buffer.clear();
+    }
+}
+
+void ResultWriter::writeCsv(const ResultRecord& record)
+{
+    if (!m_wroteHeader) {
+        m_wroteHeader = true;
+        for (std::size_t k = 0; k < kResultKeys.size(); ++k) {
+            if (k > 0) {
+                m_buffer += ',';
+            }
+            m_buffer += kResultKeys[k];
+        }
+        m_buffer += '\n';
+    }
+    for (std::size_t k = 0; k < record.size(); ++k) {
+        if (k > 0) {
+            m_buffer += ',';
+        }
+        appendCsvField(m_buffer, record[k]);
+    }
+    m_buffer += '\n';
+}
+
+void ResultWriter::writeJson(const ResultRecord& record)
+{
+    m_buffer += "{\"row\":";
+    m_buffer += record[kRow];
+    for (std::size_t k = 1; k < record.size(); ++k) {
+        if (k == kError && record[k].empty()) {
+            continue;
+        }
+        m_buffer += ',';
+        appendJsonString(m_buffer, kResultKeys[k]);
+        m_buffer += ':';
+        appendJsonString(m_buffer, record[k]);
+    }
+    m_buffer += "}\n";
+}
+
+void ResultWriter::finish()
+{
+    if (m_format == OutputFormat::Table) {
+        std::vector<std::size_t> shown;
+        std::vector<std::size_t> width;
+        for (std::size_t k = 0; k < kResultKeys.size(); ++k) {
+            if (k == kRow && !m_isBatch) {
+                continue;
+            }
+            std::size_t w = widthOf(kResultKeys[k]);
+            // The design situation and the result texts always show; the rest when used.
+            bool anyText = k >= 6 && k < kError;
+            for (const ResultRecord& r : m_table) {
+                w = std::max(w, widthOf(r[k]));
+                anyText = anyText || !r[k].empty();
+            }
+            if (anyText || k == kRow) {
+                shown.push_back(k);
+                width.push_back(w);
+            }
+        }
+        const auto line = [&](auto textOf) {
+            std::string text;
+            for (std::size_t c = 0; c < shown.size(); ++c) {
+                const std::string_view cell = textOf(shown[c]);
+                text += cell;
+                if (c + 1 < shown.size()) {
+                    text.append(width[c] - widthOf(cell) + 2, ' ');
+                }
+            }
+            m_buffer += text;
+            m_buffer += '\n';
+        };
+        line([](std::size_t k) { return kResultKeys[k]; });
+        for (const ResultRecord& r : m_table) {
+            line([&r](std::size_t k) { return std::string_view(r[k]); });
+        }
+        m_table.clear();
+    } else if (m_format == OutputFormat::Csv && !m_wroteHeader) {
+        // Even a batch without rows says which columns it would have had.
+        writeCsv(ResultRecord{});
+        m_buffer.erase(m_buffer.find('\n') + 1);
+    }
+    m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    m_buffer.clear();
+    m_out.flush();
+}
+
+} // namespace velmaro::cli

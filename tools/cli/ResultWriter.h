@@ -1,0 +1,69 @@
+#pragma once
+
+#include "velmaro/engine/SiteComputation.h"
+
+#include <array>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmaro::cli {
+
+struct ResolvedSite;
+
+enum class OutputFormat { Table, Csv, Jsonl };
+
+// "table", "csv" or "jsonl"; none for anything else.
+std::optional<OutputFormat> outputFormatFromText(std::string_view text);
+
+// The keys of one result, in output order: the input row, the site and design situation as
+// used, the window's result texts, and an error text for a row that gave no result.
+inline constexpr std::array<std::string_view, 21> kResultKeys{
+    "row",    "comune", "lat",         "lon",         "province",    "region",
+    "vn",     "cu",     "limit_state", "VR",          "PVR",         "TR",
+    "nearest_id", "nearest_lat", "nearest_lon", "distance_km", "ag_ms2", "F0",
+    "Tc",     "ag_g",   "error"};
+
+// One result as texts, in the order of kResultKeys.
+using ResultRecord = std::array<std::string, kResultKeys.size()>;
+
+// The record of one computation: the echoed inputs and the texts of Text3 … Text13.
+ResultRecord resultRecord(int row,
+                          const ResolvedSite& site,
+                          std::string_view vn,
+                          std::string_view cu,
+                          std::string_view limitState,
+                          const engine::SiteOutput& output);
+
+// The record of an input row that gave no result: its number, the inputs as far as they were
+// read, and the reason.
+ResultRecord errorRecord(int row, std::string_view reason);
+
+// Writes results one by one in one format. csv: a header line with every key, then one line
+// per result (RFC 4180 quoting where needed). jsonl: one JSON object per line; "error" only on
+// the lines of bad rows. table: aligned columns for reading, written by finish(), leaving out
+// "row" for a single site and every other column that is empty in all results.
+class ResultWriter
+{
+public:
+    ResultWriter(std::ostream& out, OutputFormat format, bool isBatch);
+
+    void write(const ResultRecord& record);
+    // Writes what is kept back (the table) and flushes. Call once, after the last write.
+    void finish();
+
+private:
+    void writeCsv(const ResultRecord& record);
+    void writeJson(const ResultRecord& record);
+
+    std::ostream& m_out;
+    OutputFormat m_format;
+    bool m_isBatch;
+    bool m_wroteHeader = false;
+    std::string m_buffer;
+    std::vector<ResultRecord> m_table;
+};
+
+} // namespace velmaro::cli

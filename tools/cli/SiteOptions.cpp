@@ -1,0 +1,136 @@
+#include "tools/cli/SiteOptions.h"
+
+#include <array>
+
+namespace velmaro::cli {
+
+namespace {
+
+common::Error bad(std::string reason)
+{
+    return common::makeError(common::ErrorCode::InvalidArgument, std::move(reason));
+}
+
+template <std::size_t N>
+std::optional<std::string> itemOf(std::string_view text, const std::array<std::string_view, N>& items)
+{
+    if (text.empty()) {
+        return std::string();
+    }
+    for (std::string_view item : items) {
+        if (text == item) {
+            return std::string(item);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const std::string_view kSiteOptionsHelp =
+    "  --lat TEXT           site latitude in decimal degrees, as typed in the window (\"42.354\")\n"
+    "  --lon TEXT           site longitude in decimal degrees, as typed in the window\n"
+    "  --region TEXT        region of a typed site (\"Sardegna\" has fixed values)\n"
+    "  --comune TEXT        site by municipality, as the list shows it: \"L'Aquila (AQ)\"\n"
+    "  --vn 10|50|100       nominal life in years (default 50; \"\" for none chosen)\n"
+    "  --cu I|II|III|IV     class of use (default II; \"\" for none chosen)\n"
+    "  --limit-state LIST   SLO, SLD, SLV, SLC, comma-separated or repeated (default all four)\n"
+    "  --database PATH      database file (default: Database.mdb beside the program)\n";
+
+std::vector<OptionSpec> siteOptionSpecs()
+{
+    return {{"--lat"}, {"--lon"},         {"--region"},
+            {"--comune"}, {"--vn"},       {"--cu"},
+            {"--limit-state", true, true}, {"--database"}};
+}
+
+std::optional<std::string> nominalLifeItem(std::string_view text)
+{
+    static constexpr std::array<std::string_view, 3> kItems{"10", "50", "100"};
+    return itemOf(text, kItems);
+}
+
+std::optional<std::string> classOfUseItem(std::string_view text)
+{
+    // The list item of class I ends with a blank; written without it, it can only mean that item.
+    if (text == "I") {
+        return std::string("I ");
+    }
+    static constexpr std::array<std::string_view, 4> kItems{"I ", "II", "III", "IV"};
+    return itemOf(text, kItems);
+}
+
+std::optional<std::string> limitStateItem(std::string_view text)
+{
+    static constexpr std::array<std::string_view, 4> kItems{"SLO", "SLD", "SLV", "SLC"};
+    return itemOf(text, kItems);
+}
+
+common::Expected<SiteRequest> siteRequestFrom(const ParsedArguments& arguments,
+                                              const std::filesystem::path& programFolder)
+{
+    SiteRequest request;
+    request.latitude = arguments.value("--lat");
+    request.longitude = arguments.value("--lon");
+    request.comune = arguments.value("--comune");
+    const std::optional<std::string> region = arguments.value("--region");
+    if (request.comune) {
+        if (request.latitude || request.longitude) {
+            return bad("give either --comune or --lat and --lon, not both");
+        }
+        if (region) {
+            return bad("--region goes with --lat and --lon; a municipality brings its own");
+        }
+    } else if (!request.latitude || !request.longitude) {
+        if (request.latitude || request.longitude) {
+            return bad(request.latitude ? "--lon is missing" : "--lat is missing");
+        }
+        return bad("no site: give --lat and --lon, or --comune");
+    }
+    request.region = region.value_or(std::string());
+
+    if (const auto vn = arguments.value("--vn")) {
+        const auto item = nominalLifeItem(*vn);
+        if (!item) {
+            return bad("--vn \"" + *vn + "\" is not 10, 50 or 100");
+        }
+        request.vn = *item;
+    }
+    if (const auto cu = arguments.value("--cu")) {
+        const auto item = classOfUseItem(*cu);
+        if (!item) {
+            return bad("--cu \"" + *cu + "\" is not I, II, III or IV");
+        }
+        request.cu = *item;
+    }
+    if (arguments.has("--limit-state")) {
+        request.limitStates.clear();
+        for (const std::string& value : arguments.values("--limit-state")) {
+            std::size_t begin = 0;
+            for (;;) {
+                const std::size_t comma = value.find(',', begin);
+                const std::string part = value.substr(begin, comma - begin);
+                const auto item = limitStateItem(part);
+                if (!item) {
+                    return bad("--limit-state \"" + part + "\" is not SLO, SLD, SLV or SLC");
+                }
+                request.limitStates.push_back(*item);
+                if (comma == std::string::npos) {
+                    break;
+                }
+                begin = comma + 1;
+            }
+        }
+    }
+    if (const auto database = arguments.value("--database")) {
+        if (database->empty()) {
+            return bad("--database needs a file");
+        }
+        request.database = *database;
+    } else {
+        request.database = programFolder / "Database.mdb";
+    }
+    return request;
+}
+
+} // namespace velmaro::cli

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "common/Expected.h"
+#include "tools/cli/Arguments.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmaro::cli {
+
+// The options that name a site and a design situation, shared by every command that computes
+// one site: --lat, --lon, --region, --comune, --vn, --cu, --limit-state, --database.
+std::vector<OptionSpec> siteOptionSpecs();
+
+// The help lines of those options, for a command's --help text.
+extern const std::string_view kSiteOptionsHelp;
+
+// A site as the command line names it, and the design situation.
+struct SiteRequest
+{
+    // By coordinates: the texts exactly as typed in the window's boxes ("45.50" stays "45.50").
+    std::optional<std::string> latitude;  // Text2
+    std::optional<std::string> longitude; // Text1
+    std::string region;                   // Text15 for typed coordinates (may be empty)
+    // By municipality: the list text "Name (SG)".
+    std::optional<std::string> comune;
+    std::string vn = "50"; // a list item of Combo1, or empty for nothing chosen
+    std::string cu = "II"; // a list item of Combo2 ("I " with its blank), or empty
+    std::vector<std::string> limitStates{"SLO", "SLD", "SLV", "SLC"}; // items of Combo3
+    std::filesystem::path database;
+};
+
+// The site request of parsed site options. --vn defaults to "50", --cu to "II", --limit-state to
+// all four (it may be repeated or hold a comma-separated list); --database to "Database.mdb" in
+// `programFolder`. Either --lat and --lon, or --comune, must be given. Values outside the lists
+// are an InvalidArgument error with a one-line reason.
+common::Expected<SiteRequest> siteRequestFrom(const ParsedArguments& arguments,
+                                              const std::filesystem::path& programFolder);
+
+// The list item of Combo1 a text names ("10", "50", "100"), or the empty text; none otherwise.
+std::optional<std::string> nominalLifeItem(std::string_view text);
+// The list item of Combo2 a text names: "I " (also written "I"), "II", "III", "IV", or the empty
+// text; none otherwise.
+std::optional<std::string> classOfUseItem(std::string_view text);
+// The list item of Combo3 a text names ("SLO", "SLD", "SLV", "SLC"), or the empty text; none
+// otherwise.
+std::optional<std::string> limitStateItem(std::string_view text);
+
+} // namespace velmaro::cli

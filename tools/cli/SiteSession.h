@@ -1,0 +1,71 @@
+#pragma once
+
+#include "common/Expected.h"
+#include "velmaro/catalogue/Catalogue.h"
+#include "velmaro/engine/HazardGrid.h"
+#include "velmaro/engine/SiteComputation.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace velmaro::cli {
+
+struct SiteRequest;
+
+// A site as the window's boxes hold it before a computation.
+struct ResolvedSite
+{
+    std::string comune;    // the list text it was chosen by, or empty for typed coordinates
+    std::string latitude;  // Text2
+    std::string longitude; // Text1
+    std::string province;  // Text14
+    std::string region;    // Text15
+};
+
+// The grid, the catalogue and the site computation of one database file, as the window has them
+// after start-up. Not thread-safe.
+class SiteSession
+{
+public:
+    // Loads the grid of `databaseFile`. Fails with a detail that names the file when it is
+    // missing, is not a database or has no grid table. Move-only.
+    static common::Expected<SiteSession> open(const std::filesystem::path& databaseFile);
+
+    SiteSession(SiteSession&&) noexcept;
+    SiteSession& operator=(SiteSession&&) noexcept;
+    ~SiteSession();
+
+    const std::filesystem::path& databaseFile() const { return m_databaseFile; }
+    const engine::HazardGrid& grid() const { return *m_grid; }
+    // Loaded on first use.
+    const catalogue::Catalogue& catalogue();
+
+    // The boxes after picking the municipality whose list text is `listText`, as the window's
+    // choice sets them (the last municipality with that text decides). NotFound when no
+    // municipality carries the text.
+    common::Expected<ResolvedSite> chooseMunicipality(std::string_view listText);
+
+    // The boxes of a request: its municipality, or its typed coordinates and region.
+    common::Expected<ResolvedSite> resolve(const SiteRequest& request);
+
+    // One run of the site computation with the site's boxes and the three list texts.
+    engine::SiteOutput compute(const ResolvedSite& site,
+                               std::string_view vn,
+                               std::string_view cu,
+                               std::string_view limitState);
+
+private:
+    SiteSession() = default;
+    void indexMunicipalities();
+
+    std::filesystem::path m_databaseFile;
+    std::unique_ptr<engine::HazardGrid> m_grid;
+    std::unique_ptr<engine::SiteComputer> m_computer;
+    std::unique_ptr<catalogue::Catalogue> m_catalogue;
+    std::unordered_map<std::string, int> m_lastWithText; // list text -> municipality index
+};
+
+} // namespace velmaro::cli
