@@ -435,6 +435,9 @@ Expected<Database> Database::open(const std::filesystem::path& file)
         return makeError(ErrorCode::ReadFailed, detail);
     }
     sqlite3_busy_timeout(db, 250);
+    // A double-quoted name that is no column must be an error, not a string literal.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     Database database(db);
     database.m_file = file;
     // Opening is lazy in the engine; touching the schema tells a database from any other file.

@@ -171,6 +171,9 @@ NearestPoints NearestPointIndex::find(float siteLatitudeRad, float siteLongitude
     if (m_grid == nullptr) {
         return {};
     }
+    if (m_strips.empty() && !m_useFourPasses) {
+        return {}; // an empty grid has no point
+    }
     const double siteLat = static_cast<double>(siteLatitudeRad);
     const double siteLon = static_cast<double>(siteLongitudeRad);
     const double scale = std::cos(siteLat) * kEarthRadiusKm;
