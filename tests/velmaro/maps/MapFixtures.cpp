@@ -1,5 +1,10 @@
 #include "tests/velmaro/maps/MapFixtures.h"
 
+#include "velmaro/maps/MapPainters.h"
+#include "velmaro/maps/MapRenderer.h"
+
+#include <gtest/gtest.h>
+
 using namespace Qt::StringLiterals;
 
 namespace velmaro::maps::test {
@@ -72,6 +77,31 @@ int countPixels(const QImage& image, QRgb rgb)
 bool isAllWhite(const QImage& image)
 {
     return countPixels(image, kWhite) == image.width() * image.height();
+}
+
+void expectSameAsFullRedraw(const engine::HazardGrid& grid,
+                            const catalogue::Catalogue& catalogue,
+                            const std::vector<Step>& steps,
+                            const std::vector<MapSurface>& surfaces)
+{
+    MapRenderer renderer(surfaces.front());
+    MapView fullView;
+    MapView cachedView;
+    for (const MapSurface& surface : surfaces) {
+        renderer.setSurface(surface);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << step.label << " at " << surface.dotsPerInch
+                                            << " DPI x " << surface.devicePixelRatio);
+            const MapScene scene{grid, catalogue, step.site, step.text6};
+            QImage picture1 = makePicture(kPicture1Size, surface);
+            QImage picture2 = makePicture(kPicture2Size, surface);
+            Draw(picture1, picture2, fullView, scene, surface);
+            renderer.Draw(cachedView, scene);
+            ASSERT_EQ(cachedView, fullView);
+            ASSERT_TRUE(renderer.picture1() == picture1) << "whole-grid map differs";
+            ASSERT_TRUE(renderer.picture2() == picture2) << "local map differs";
+        }
+    }
 }
 
 } // namespace velmaro::maps::test

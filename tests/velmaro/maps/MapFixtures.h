@@ -41,6 +41,20 @@ MapSurface testSurface();
 int countPixels(const QImage& image, QRgb rgb);
 bool isAllWhite(const QImage& image);
 
+struct Step
+{
+    std::string label;
+    engine::SiteResult site;
+    std::string text6;
+};
+
+// Runs the steps through the full redraw and a MapRenderer side by side, each surface in turn;
+// both keep their own shared view, as the window does, and must agree on every picture and view.
+void expectSameAsFullRedraw(const engine::HazardGrid& grid,
+                            const catalogue::Catalogue& catalogue,
+                            const std::vector<Step>& steps,
+                            const std::vector<MapSurface>& surfaces);
+
 inline constexpr QRgb kRed = 0xFFFF0000;
 inline constexpr QRgb kGrey = 0xFFC0C0C0;
 inline constexpr QRgb kBlack = 0xFF000000;
