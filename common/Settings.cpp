@@ -126,7 +126,8 @@ Settings Settings::load(const QString& programFolder)
     QSettings ini(s.m_fileName, QSettings::IniFormat);
     s.m_updateUrl = valueOrDefault(ini, kUrlKey, defaultUpdateUrl());
     s.m_updateUser = valueOrDefault(ini, kUserKey, defaultUpdateUser());
-    s.m_updateTls = tlsModeFromText(valueOrDefault(ini, kTlsKey, tlsModeText(TlsMode::WhenOffered)));
+    s.m_updateTls =
+        tlsModeFromText(valueOrDefault(ini, kTlsKey, tlsModeText(TlsMode::WhenOffered)));
     s.m_publicKey = valueOrDefault(ini, kPublicKeyKey, QString());
     s.m_caFile = valueOrDefault(ini, kCaFileKey, QString());
     s.m_makerWeb = valueOrDefault(ini, kWebKey, defaultMakerWeb());
@@ -179,8 +180,8 @@ bool createWorkFolder(const QString& folder)
         return false;
     }
     // The work folder receives downloads before they are verified: nobody else may write there.
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+
 #include <sodium.h>
 
 namespace velmaro::common {
@@ -38,10 +39,12 @@ public:
     Expected<QByteArrayView> open()
     {
         if (!m_file.exists()) {
-            return makeError(ErrorCode::NotFound, "file not found: " + m_file.fileName().toStdString());
+            return makeError(ErrorCode::NotFound,
+                             "file not found: " + m_file.fileName().toStdString());
         }
         if (!m_file.open(QIODevice::ReadOnly)) {
-            return makeError(ErrorCode::ReadFailed, "cannot open: " + m_file.fileName().toStdString());
+            return makeError(ErrorCode::ReadFailed,
+                             "cannot open: " + m_file.fileName().toStdString());
         }
         const qint64 size = m_file.size();
         if (size == 0) {
@@ -49,7 +52,8 @@ public:
         }
         m_map = m_file.map(0, size);
         if (m_map == nullptr) {
-            return makeError(ErrorCode::ReadFailed, "cannot map: " + m_file.fileName().toStdString());
+            return makeError(ErrorCode::ReadFailed,
+                             "cannot map: " + m_file.fileName().toStdString());
         }
         return QByteArrayView(m_map, size);
     }
@@ -74,7 +78,8 @@ Expected<QByteArray> decodePublicKey(const QString& base64)
     return decoded.decoded;
 }
 
-Expected<void> verifyDetached(QByteArrayView data, QByteArrayView signature, QByteArrayView publicKey)
+Expected<void>
+verifyDetached(QByteArrayView data, QByteArrayView signature, QByteArrayView publicKey)
 {
     if (signature.size() != kSignatureBytes || publicKey.size() != kPublicKeyBytes) {
         return makeError(ErrorCode::InvalidArgument, "signature or key of the wrong size");
@@ -82,9 +87,9 @@ Expected<void> verifyDetached(QByteArrayView data, QByteArrayView signature, QBy
     if (!sodiumReady()) {
         return makeError(ErrorCode::Verification, "libsodium could not start");
     }
-    const int rc = crypto_sign_verify_detached(bytes(signature), bytes(data),
-                                               static_cast<unsigned long long>(data.size()),
-                                               bytes(publicKey));
+    const int rc =
+        crypto_sign_verify_detached(bytes(signature), bytes(data),
+                                    static_cast<unsigned long long>(data.size()), bytes(publicKey));
     if (rc != 0) {
         return makeError(ErrorCode::Verification, "signature does not match");
     }
@@ -156,7 +161,8 @@ Expected<void> signFile(const QString& file, const QString& signatureFile, QByte
         return signature.error();
     }
     QSaveFile out(signatureFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*signature) != kSignatureBytes || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(*signature) != kSignatureBytes
+        || !out.commit()) {
         return makeError(ErrorCode::WriteFailed, "cannot write the signature file");
     }
     return {};

@@ -20,7 +20,8 @@ Expected<QByteArray> decodePublicKey(const QString& base64);
 // Checks that `signature` (64 raw bytes) is the Ed25519 detached signature of `data` made with
 // the secret key of `publicKey` (32 raw bytes). Verification when it is not; InvalidArgument
 // when a size is wrong.
-Expected<void> verifyDetached(QByteArrayView data, QByteArrayView signature, QByteArrayView publicKey);
+Expected<void>
+verifyDetached(QByteArrayView data, QByteArrayView signature, QByteArrayView publicKey);
 
 // Checks the whole content of `file` against the signature stored in `signatureFile` (exactly
 // 64 raw bytes) and the base64 public key `publicKeyBase64`. Fails with InvalidArgument when no
@@ -44,6 +45,7 @@ Expected<QByteArray> signDetached(QByteArrayView data, QByteArrayView secretKey)
 
 // Writes the detached signature of the whole content of `file` to `signatureFile` (64 raw bytes,
 // replaced atomically). Fails with ReadFailed, WriteFailed or InvalidArgument.
-Expected<void> signFile(const QString& file, const QString& signatureFile, QByteArrayView secretKey);
+Expected<void>
+signFile(const QString& file, const QString& signatureFile, QByteArrayView secretKey);
 
 } // namespace velmaro::common
