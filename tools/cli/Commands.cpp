@@ -1,7 +1,9 @@
 #include "tools/cli/Commands.h"
 
 #include "tools/cli/BatchCommand.h"
+#include "tools/cli/ReportCommand.h"
 #include "tools/cli/SiteCommand.h"
+#include "tools/cli/SpectrumCommand.h"
 
 #include <algorithm>
 #include <exception>
@@ -15,6 +17,8 @@ std::span<const Command> commands()
     static const Command table[] = {
         siteCommand(),
         batchCommand(),
+        spectrumCommand(),
+        reportCommand(),
     };
     return table;
 }

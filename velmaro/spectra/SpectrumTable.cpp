@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <system_error>
 
 namespace velmaro::spectra {
@@ -314,6 +315,51 @@ std::string spectraJson(const SpectrumTable& table)
         out += '}';
     }
     out += "]}\n";
+    return out;
+}
+
+std::string fixedText(double value, int decimals)
+{
+    if (!std::isfinite(value)) {
+        return "-";
+    }
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, result.ptr);
+    // "-0.000" reads as a negative value that is not there.
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+KeyValueTable keyValueTable(const SpectrumTable& table, Component component)
+{
+    KeyValueTable out;
+    out.header = {"Stato limite", "ag [g]", "F0",     "Tc* [s]", "SS", "ST", "S",
+                  "\u03b7",       "TB [s]", "TC [s]", "TD [s]",  "Fv", "q"};
+    for (std::size_t i = 0; i < table.states.size(); ++i) {
+        const LimitStateSpectra& s = table.states[i];
+        const SpectrumShape& shape = component == Component::Horizontal ? s.horizontal : s.vertical;
+        const SpectrumShape& design =
+            component == Component::Horizontal ? s.horizontalDesign : s.verticalDesign;
+        const double fv = 1.35 * s.hazard.F0 * std::sqrt(s.hazard.agG);
+        const double q = isUltimate(s.state) ? 1.0 / design.eta : 1.0;
+        out.rows[i] = {std::string(limitStateText(s.state)),
+                       fixedText(s.hazard.agG, 4),
+                       fixedText(s.hazard.F0, 3),
+                       fixedText(s.hazard.TcStar, 3),
+                       fixedText(shape.SS, 3),
+                       fixedText(shape.ST, 3),
+                       fixedText(shape.S, 3),
+                       fixedText(shape.eta, 3),
+                       fixedText(shape.TB, 3),
+                       fixedText(shape.TC, 3),
+                       fixedText(shape.TD, 3),
+                       fixedText(fv, 3),
+                       fixedText(q, 2)};
+    }
     return out;
 }
 

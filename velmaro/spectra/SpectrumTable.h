@@ -80,6 +80,21 @@ common::Expected<SpectrumColumns> readSpectraCsv(std::string_view text);
 // periods. Numbers as in spectraCsv, null for a value that is not finite; an absent h/H is null.
 std::string spectraJson(const SpectrumTable& table);
 
+// The key values of one component's spectra, one row per limit state (SLO..SLC), as texts with a
+// fixed number of decimals ("." mark): "Stato limite", "ag [g]", "F0", "Tc* [s]", "SS", "ST", "S",
+// "η", "TB [s]", "TC [s]", "TD [s]", "Fv" and "q" (1 for SLO and SLD). The vertical rows give SS
+// 1 and their own corner periods; Fv is the same for both components.
+struct KeyValueTable
+{
+    std::vector<std::string> header;
+    std::array<std::vector<std::string>, 4> rows;
+};
+KeyValueTable keyValueTable(const SpectrumTable& table, Component component);
+
+// The text of `value` with `decimals` digits after the "." (rounded half away from zero); "-" for
+// a value that is not finite.
+std::string fixedText(double value, int decimals);
+
 // The shortest decimal text ("." mark) that reads back as the same double; "nan", "inf" as is.
 std::string numberText(double value);
 

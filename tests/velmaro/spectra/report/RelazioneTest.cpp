@@ -1,0 +1,316 @@
+#include "velmaro/spectra/report/Relazione.h"
+
+#include "velmaro/engine/HazardGrid.h"
+#include "velmaro/engine/SiteComputation.h"
+#include "velmaro/spectra/report/ReportData.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "tools/dbbuild/DatabaseBuilder.h"
+
+using namespace velmaro::spectra;
+using velmaro::engine::SiteInput;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPeriods[] = {30, 50, 72, 101, 140, 201, 475, 975, 2475};
+
+// Tabulated values of a fixture node at period step p (0..8), ag in tenths of g: every value
+// grows with the period and differs from node to node, so a mixed-up node or period shows.
+double agOf(int node, int p)
+{
+    return 0.3 * (node + 1) * (1.0 + 0.4 * p);
+}
+double f0Of(int node, int p)
+{
+    return 2.3 + 0.01 * p + 0.02 * node;
+}
+double tcOf(int node, int p)
+{
+    return 0.25 + 0.02 * p + 0.01 * node;
+}
+
+struct Node
+{
+    long code;
+    double lat, lon;
+};
+
+// Four nodes around 42.0 N 13.0 E and one far north.
+const Node kNodes[] = {{20001, 42.00, 13.00},
+                       {20002, 42.00, 13.07},
+                       {20003, 42.05, 13.00},
+                       {20004, 42.05, 13.07},
+                       {20005, 45.50, 9.00}};
+
+void writeText(const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
+std::string readText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A real database file built from small CSV files by the project's own builder.
+class ReportFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        const std::filesystem::path data = folder() / "data";
+        std::filesystem::create_directories(data);
+        writeText(data / "regions.csv",
+                  "ID,Regione,RegioneNomeBreve,CodiceISTAT\n1,Abruzzo,Abruzzo,13\n"
+                  "2,Sardegna,Sardegna,20\n");
+        writeText(data / "provinces.csv",
+                  "ID,Provincia,Sigla,Regione\n1,L'Aquila,AQ,1\n2,Cagliari,CA,2\n");
+        writeText(data / "comuni.csv",
+                  "ID,Comune,Latitudine,Longitudine,Provincia\n1,Prova,42.02,13.03,1\n");
+        std::string grid = "ID,LON,LAT";
+        for (int tr : kPeriods) {
+            grid += ",ag" + std::to_string(tr) + ",F0" + std::to_string(tr) + ",Tc"
+                    + std::to_string(tr);
+        }
+        grid += '\n';
+        for (int n = 0; n < 5; ++n) {
+            grid += std::to_string(kNodes[n].code) + ',' + std::to_string(kNodes[n].lon) + ','
+                    + std::to_string(kNodes[n].lat);
+            for (int p = 0; p < 9; ++p) {
+                grid += ',' + numberText(agOf(n, p)) + ',' + numberText(f0Of(n, p)) + ','
+                        + numberText(tcOf(n, p));
+            }
+            grid += '\n';
+        }
+        writeText(data / "grid.csv", grid);
+        auto built = velmaro::tools::buildDatabase(data, database());
+        ASSERT_TRUE(built.has_value()) << built.error().detail;
+        m_grid = velmaro::engine::loadHazardGrid(database());
+        ASSERT_EQ(m_grid.count, 5);
+    }
+
+    std::filesystem::path folder() const { return m_dir.path().toStdString(); }
+    std::filesystem::path database() const { return folder() / "Database.mdb"; }
+
+    ReportRequest request() const
+    {
+        ReportRequest r;
+        r.municipality = "Prova (AQ)";
+        r.province = "L'Aquila";
+        r.conditions.soil = SoilCategory::C;
+        r.conditions.topography = TopographyCategory::T2;
+        r.factors = {3.0, 1.5};
+        r.programVersion = "1.00.31 del 29/06/2013";
+        r.databaseFile = database();
+        return r;
+    }
+
+    QTemporaryDir m_dir;
+    velmaro::engine::HazardGrid m_grid;
+};
+
+SiteInput siteAt(std::string lat, std::string lon, std::string cu = "II")
+{
+    return SiteInput{std::move(lon), std::move(lat), "Abruzzo", "50", std::move(cu), "SLV"};
+}
+
+// The text pdftotext finds in a PDF, or empty when the tool is missing.
+std::string pdfText(const std::filesystem::path& pdf)
+{
+    QProcess tool;
+    tool.start(u"pdftotext"_s, {u"-layout"_s, QString::fromStdString(pdf.string()), u"-"_s});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
+        return {};
+    }
+    return tool.readAllStandardOutput().toStdString();
+}
+
+int pdfPages(const std::filesystem::path& pdf)
+{
+    QProcess tool;
+    tool.start(u"pdfinfo"_s, {QString::fromStdString(pdf.string())});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
+        return -1;
+    }
+    const std::string info = tool.readAllStandardOutput().toStdString();
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+} // namespace
+
+TEST_F(ReportFixture, GathersNodesWeightsAndTabulatedValuesOfEveryLimitState)
+{
+    velmaro::engine::SiteComputer computer(m_grid, database());
+    // Class "I ": TR 30, 35, 332, 682, so SLO is tabulated and the others need two periods.
+    auto data = gatherReportData(computer, siteAt("42.02", "13.03", "I "), request());
+    ASSERT_TRUE(data.has_value()) << data.error().detail;
+    EXPECT_EQ(data->source, ValueSource::Grid);
+    ASSERT_EQ(data->nodeCount, 4) << "the far node is the fifth";
+    EXPECT_EQ(data->limitState, "SLV");
+    EXPECT_EQ(data->municipality, "Prova (AQ)");
+
+    double weightSum = 0.0;
+    double inverseSum = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        inverseSum +=
+            1.0 / static_cast<double>(data->nodes[static_cast<std::size_t>(k)].distanceKm);
+    }
+    for (int k = 0; k < 4; ++k) {
+        const ReportNode& n = data->nodes[static_cast<std::size_t>(k)];
+        SCOPED_TRACE(testing::Message() << "node " << n.code);
+        ASSERT_GE(n.index, 1);
+        EXPECT_EQ(n.code, m_grid.Codice[static_cast<std::size_t>(n.index)]);
+        EXPECT_NEAR(n.weight, 1.0 / static_cast<double>(n.distanceKm) / inverseSum, 1e-12);
+        weightSum += n.weight;
+        const int row = static_cast<int>(n.code - 20001);
+        // SLO TR 30 alone; SLD 30 and 50; SLV 201 and 475; SLC 475 and 975.
+        const std::vector<std::vector<int>> steps{{0}, {0, 1}, {5, 6}, {6, 7}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            ASSERT_EQ(n.tabulated[i].size(), steps[i].size()) << "limit state #" << i;
+            for (std::size_t j = 0; j < steps[i].size(); ++j) {
+                const int p = steps[i][j];
+                const TabulatedValues& v = n.tabulated[i][j];
+                EXPECT_EQ(v.periodYears, kPeriods[p]);
+                EXPECT_FLOAT_EQ(v.ag, static_cast<float>(agOf(row, p)));
+                EXPECT_FLOAT_EQ(v.F0, static_cast<float>(f0Of(row, p)));
+                EXPECT_FLOAT_EQ(v.Tc, static_cast<float>(tcOf(row, p)));
+            }
+        }
+    }
+    EXPECT_NEAR(weightSum, 1.0, 1e-12);
+    EXPECT_LT(data->nodes[0].distanceKm, data->nodes[3].distanceKm) << "nearest first";
+
+    // Each limit state carries the engine's own result, ag turned into a fraction of g.
+    const std::array<const char*, 4> trs{"30", "35", "332", "682"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SiteInput one = siteAt("42.02", "13.03", "I ");
+        one.combo3 = std::string(limitStateText(kLimitStates[i]));
+        const auto out = computer.Calcola(one);
+        const ReportLimitState& s = data->states[i];
+        EXPECT_EQ(s.TR, trs[i]);
+        EXPECT_EQ(s.agMs2, out.text10);
+        EXPECT_DOUBLE_EQ(s.hazard.agG, static_cast<double>(out.site.Ag) / 10.0);
+        EXPECT_DOUBLE_EQ(s.hazard.TcStar, static_cast<double>(out.site.Tc));
+        EXPECT_DOUBLE_EQ(data->spectra.states[i].hazard.F0, static_cast<double>(out.site.F0));
+    }
+    EXPECT_EQ(data->databaseChecksum.size(), 64u);
+}
+
+TEST_F(ReportFixture, SourceOfTheValuesFollowsTheSite)
+{
+    velmaro::engine::SiteComputer computer(m_grid, database());
+    // Typed exactly as the nearest node is shown: its values alone, the others weigh nothing.
+    auto onNode = gatherReportData(computer, siteAt("42", "13"), request());
+    ASSERT_TRUE(onNode.has_value()) << onNode.error().detail;
+    EXPECT_EQ(onNode->source, ValueSource::NearestPoint);
+    EXPECT_EQ(onNode->nodes[0].code, 20001);
+    EXPECT_DOUBLE_EQ(onNode->nodes[0].weight, 1.0);
+    EXPECT_DOUBLE_EQ(onNode->nodes[1].weight, 0.0);
+    EXPECT_TRUE(onNode->nodes[1].tabulated[2].empty()) << "a node that takes no part";
+    EXPECT_EQ(onNode->nodes[0].tabulated[2].size(), 1u) << "TR 475 is tabulated";
+
+    // Sardegna takes the region's fixed values wherever the site lies, even 150 km away.
+    SiteInput island = siteAt("40.5", "11.5");
+    island.text15 = "Sardegna";
+    auto fixed = gatherReportData(computer, island, request());
+    ASSERT_TRUE(fixed.has_value()) << fixed.error().detail;
+    EXPECT_EQ(fixed->source, ValueSource::RegionTable);
+    EXPECT_NEAR(fixed->states[2].hazard.agG, 0.05, 1e-7) << "SLV at TR 475: ag 0.5 tenths";
+    EXPECT_TRUE(fixed->nodes[0].tabulated[2].empty());
+
+    // Anywhere else 150 km from every node there is nothing to report.
+    auto far = gatherReportData(computer, siteAt("40.5", "11.5"), request());
+    ASSERT_FALSE(far.has_value());
+    EXPECT_EQ(far.error().code, velmaro::common::ErrorCode::NotFound);
+
+    // A missing database is the engine's failure, not an empty report.
+    velmaro::engine::SiteComputer lost(m_grid, folder() / "missing.mdb");
+    ReportRequest missing = request();
+    missing.databaseFile = folder() / "missing.mdb";
+    auto none = gatherReportData(lost, siteAt("42.02", "13.03"), missing);
+    ASSERT_FALSE(none.has_value());
+}
+
+TEST_F(ReportFixture, PdfHoldsEveryPartOfTheReport)
+{
+    velmaro::engine::SiteComputer computer(m_grid, database());
+    auto data = gatherReportData(computer, siteAt("42.02", "13.03", "I "), request());
+    ASSERT_TRUE(data.has_value()) << data.error().detail;
+    const std::filesystem::path pdf = folder() / "Relazione.pdf";
+    auto written = writeRelazione(*data, pdf);
+    ASSERT_TRUE(written.has_value()) << written.error().detail;
+    EXPECT_EQ(readText(pdf).rfind("%PDF-", 0), 0u);
+
+    const std::string text = pdfText(pdf);
+    if (text.empty()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    EXPECT_GE(pdfPages(pdf), 1);
+    const std::vector<std::string> parts = {
+        "Relazione",
+        "Prova (AQ)",
+        "L'Aquila",
+        "Abruzzo",
+        "42.02",
+        "13.03",
+        "20001",
+        "20004",
+        data->nodes[0].distanceKm > 0 ? fixedText(data->nodes[0].distanceKm, 3) : "",
+        fixedText(data->nodes[0].weight, 4),
+        "682",
+        data->states[3].agMs2,
+        data->states[2].TcStar,
+        "SLO",
+        "SLC",
+        "Spettri di risposta",
+        "TD [s]",
+        fixedText(data->spectra.states[2].horizontal.TC, 3),
+        "1.00.31 del 29/06/2013",
+        data->databaseChecksum.substr(0, 32),
+    };
+    for (const std::string& part : parts) {
+        EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part;
+    }
+}
+
+TEST_F(ReportFixture, UnwritablePlaceLeavesNoFile)
+{
+    velmaro::engine::SiteComputer computer(m_grid, database());
+    auto data = gatherReportData(computer, siteAt("42.02", "13.03"), request());
+    ASSERT_TRUE(data.has_value()) << data.error().detail;
+    // A folder where the file should be, and a path under a regular file.
+    std::filesystem::create_directories(folder() / "taken.pdf");
+    writeText(folder() / "plain", "x");
+    for (const std::filesystem::path& target :
+         {folder() / "taken.pdf", folder() / "plain" / "r.pdf"}) {
+        SCOPED_TRACE(target.string());
+        auto written = writeRelazione(*data, target);
+        ASSERT_FALSE(written.has_value());
+        EXPECT_EQ(written.error().code, velmaro::common::ErrorCode::WriteFailed);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder() / "taken.pdf"));
+    EXPECT_EQ(readText(folder() / "plain"), "x");
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,133 @@
+#include "tools/cli/ReportCommand.h"
+
+#include "velmaro/engine/SiteComputation.h"
+#include "velmaro/spectra/report/Relazione.h"
+#include "velmaro/spectra/report/ReportData.h"
+
+#include <QGuiApplication>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "tools/cli/SiteOptions.h"
+#include "tools/cli/SiteSession.h"
+#include "tools/cli/SpectrumCommand.h"
+
+namespace velmaro::cli {
+
+namespace {
+
+const std::string kHelp =
+    std::string(
+        "Usage: velmaro-cli report (--lat TEXT --lon TEXT [--region TEXT] | --comune TEXT)\n"
+        "                   [--vn 10|50|100] [--cu I|II|III|IV] [--database PATH]\n"
+        "                   [SPECTRA OPTIONS] [--component horizontal|vertical] --out FILE.pdf\n"
+        "\n"
+        "Writes the report \"Relazione\" of one site as PDF: the site, the design situation, the\n"
+        "four nearest grid points with their distances, weights and tabulated values, the values\n"
+        "of the four limit states, the spectra chart and table of the chosen component, the\n"
+        "program version and the SHA-256 of the database. The file is replaced only when the\n"
+        "new one is complete.\n"
+        "\n")
+    + std::string(kSiteOptionsHelp) + std::string(kSpectraOptionsHelp)
+    + "  --component C        horizontal (default) or vertical, for the chart and table\n"
+      "  --out FILE           the PDF file to write\n";
+
+// Fonts need a GUI application; the tool runs without a display.
+std::unique_ptr<QGuiApplication> guiApplication()
+{
+    if (QCoreApplication::instance() != nullptr) {
+        return nullptr;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "velmaro-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int run(CommandContext& context)
+{
+    std::vector<OptionSpec> specs = siteOptionSpecs();
+    for (const OptionSpec& spec : spectraOptionSpecs()) {
+        specs.push_back(spec);
+    }
+    specs.push_back({"--component"});
+    specs.push_back({"--out"});
+    auto parsed = parseArguments(context.arguments, specs);
+    if (!parsed) {
+        return failBadArguments(context, parsed.error().detail);
+    }
+    if (!parsed->positionals().empty()) {
+        return failBadArguments(context, "unexpected \"" + parsed->positionals().front() + "\"");
+    }
+    if (parsed->has("--limit-state")) {
+        return failBadArguments(context, "the report always covers the four limit states");
+    }
+    const std::string out = parsed->value("--out").value_or("");
+    if (out.empty()) {
+        return failBadArguments(context, "--out FILE.pdf is missing");
+    }
+    auto request = siteRequestFrom(*parsed, context.programFolder);
+    if (!request) {
+        return failBadArguments(context, request.error().detail);
+    }
+    auto settings = spectraSettingsFrom(*parsed);
+    if (!settings) {
+        return failBadArguments(context, settings.error().detail);
+    }
+    const std::string component = parsed->value("--component").value_or("horizontal");
+    if (component != "horizontal" && component != "vertical") {
+        return failBadArguments(context,
+                                "--component \"" + component + "\" is not horizontal or vertical");
+    }
+    auto session = SiteSession::open(request->database);
+    if (!session) {
+        return failDatabase(context, session.error().detail);
+    }
+    auto site = session->resolve(*request);
+    if (!site) {
+        return failBadArguments(context, site.error().detail);
+    }
+
+    engine::SiteInput input;
+    input.text1 = site->longitude;
+    input.text2 = site->latitude;
+    input.text15 = site->region;
+    input.combo1 = request->vn;
+    input.combo2 = request->cu;
+    spectra::ReportRequest report;
+    report.municipality = site->comune;
+    report.province = site->province;
+    report.conditions = settings->conditions;
+    report.factors = settings->factors;
+    report.periods = settings->periods;
+    report.chartComponent =
+        component == "vertical" ? spectra::Component::Vertical : spectra::Component::Horizontal;
+    report.programVersion = std::string(kVersionLabel);
+    report.databaseFile = request->database;
+    engine::SiteComputer computer(session->grid(), request->database);
+    auto data = spectra::gatherReportData(computer, input, report);
+    if (!data) {
+        return failDatabase(context, data.error().detail);
+    }
+    const std::unique_ptr<QGuiApplication> app = guiApplication();
+    auto written = spectra::writeRelazione(*data, out);
+    if (!written) {
+        return failDatabase(context, written.error().detail);
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+Command reportCommand()
+{
+    return Command{"report", "the report \"Relazione\" of one site as PDF (--out FILE.pdf)", kHelp,
+                   &run};
+}
+
+} // namespace velmaro::cli

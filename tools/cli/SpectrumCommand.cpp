@@ -1,0 +1,203 @@
+#include "tools/cli/SpectrumCommand.h"
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "tools/cli/SiteOptions.h"
+#include "tools/cli/SiteSession.h"
+
+namespace velmaro::cli {
+
+namespace {
+
+common::Error bad(std::string reason)
+{
+    return common::makeError(common::ErrorCode::InvalidArgument, std::move(reason));
+}
+
+// The whole text as a finite number with "." as the decimal mark; none otherwise.
+std::optional<double> numberOf(const std::string& text)
+{
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size()
+        || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+const std::string kHelp =
+    std::string(
+        "Usage: velmaro-cli spectrum (--lat TEXT --lon TEXT [--region TEXT] | --comune TEXT)\n"
+        "                   [--vn 10|50|100] [--cu I|II|III|IV] [--database PATH]\n"
+        "                   [SPECTRA OPTIONS] [--format csv|json]\n"
+        "\n"
+        "The NTC 2008 response spectra of one site for the four limit states: for each period T\n"
+        "the elastic horizontal Se, vertical Sve and displacement SDe, and the design spectra Sd\n"
+        "and Svd (SLV and SLC with the behaviour factor; SLO and SLD elastic). Accelerations in "
+        "g,\n"
+        "displacements in metres.\n"
+        "\n")
+    + std::string(kSiteOptionsHelp) + std::string(kSpectraOptionsHelp)
+    + "  --format FORMAT      csv (default) or json\n";
+
+int run(CommandContext& context)
+{
+    std::vector<OptionSpec> specs = siteOptionSpecs();
+    for (const OptionSpec& spec : spectraOptionSpecs()) {
+        specs.push_back(spec);
+    }
+    specs.push_back({"--format"});
+    auto parsed = parseArguments(context.arguments, specs);
+    if (!parsed) {
+        return failBadArguments(context, parsed.error().detail);
+    }
+    if (!parsed->positionals().empty()) {
+        return failBadArguments(context, "unexpected \"" + parsed->positionals().front() + "\"");
+    }
+    if (parsed->has("--limit-state")) {
+        return failBadArguments(context, "the spectra always cover the four limit states");
+    }
+    auto request = siteRequestFrom(*parsed, context.programFolder);
+    if (!request) {
+        return failBadArguments(context, request.error().detail);
+    }
+    auto settings = spectraSettingsFrom(*parsed);
+    if (!settings) {
+        return failBadArguments(context, settings.error().detail);
+    }
+    const std::string format = parsed->value("--format").value_or("csv");
+    if (format != "csv" && format != "json") {
+        return failBadArguments(context, "--format \"" + format + "\" is not csv or json");
+    }
+    auto session = SiteSession::open(request->database);
+    if (!session) {
+        return failDatabase(context, session.error().detail);
+    }
+    auto site = session->resolve(*request);
+    if (!site) {
+        return failBadArguments(context, site.error().detail);
+    }
+    auto hazard = siteHazard(*session, *site, *request);
+    if (!hazard) {
+        return failDatabase(context, hazard.error().detail);
+    }
+    auto table = spectra::computeSpectra(*hazard, settings->conditions, settings->factors,
+                                         settings->periods);
+    if (!table) {
+        return failBadArguments(context, table.error().detail);
+    }
+    context.out << (format == "csv" ? spectra::spectraCsv(*table) : spectra::spectraJson(*table));
+    return kExitOk;
+}
+
+} // namespace
+
+const std::string_view kSpectraOptionsHelp =
+    "  --soil A|B|C|D|E     ground category (default A)\n"
+    "  --topography T1..T4  topographic category (default T1)\n"
+    "  --relative-height X  h/H of the site on the relief, 0 (base) to 1 (top; default)\n"
+    "  --damping XI         viscous damping in percent (default 5)\n"
+    "  --q Q                behaviour factor of SLV and SLC, horizontal (default 1)\n"
+    "  --q-vertical Q       behaviour factor of SLV and SLC, vertical (default 1.5)\n"
+    "  --t-max S            last period in seconds (default 4)\n"
+    "  --step S             period step in seconds (default 0.01)\n";
+
+std::vector<OptionSpec> spectraOptionSpecs()
+{
+    return {{"--soil"}, {"--topography"}, {"--relative-height"}, {"--damping"},
+            {"--q"},    {"--q-vertical"}, {"--t-max"},           {"--step"}};
+}
+
+common::Expected<SpectraSettings> spectraSettingsFrom(const ParsedArguments& arguments)
+{
+    SpectraSettings settings;
+    if (const auto soil = arguments.value("--soil")) {
+        const auto category = spectra::soilFromText(*soil);
+        if (!category) {
+            return bad("--soil \"" + *soil + "\" is not A, B, C, D or E");
+        }
+        settings.conditions.soil = *category;
+    }
+    if (const auto topography = arguments.value("--topography")) {
+        const auto category = spectra::topographyFromText(*topography);
+        if (!category) {
+            return bad("--topography \"" + *topography + "\" is not T1, T2, T3 or T4");
+        }
+        settings.conditions.topography = *category;
+    }
+    struct Number
+    {
+        std::string_view name;
+        double min, max;
+        double* target;
+    };
+    double relativeHeight = 1.0;
+    double tMax = 4.0;
+    double step = 0.01;
+    const Number numbers[] = {
+        {"--relative-height", 0.0, 1.0, &relativeHeight},
+        {"--damping", 0.0, 100.0, &settings.conditions.dampingPercent},
+        {"--q", 1.0, 100.0, &settings.factors.q},
+        {"--q-vertical", 1.0, 100.0, &settings.factors.qVertical},
+        {"--t-max", 0.01, 100.0, &tMax},
+        {"--step", 0.0001, 100.0, &step},
+    };
+    for (const Number& n : numbers) {
+        const auto text = arguments.value(n.name);
+        if (!text) {
+            continue;
+        }
+        const auto value = numberOf(*text);
+        if (!value || *value < n.min || *value > n.max) {
+            return bad(std::string(n.name) + " \"" + *text + "\" is not a number from "
+                       + spectra::numberText(n.min) + " to " + spectra::numberText(n.max));
+        }
+        *n.target = *value;
+    }
+    if (arguments.has("--relative-height")) {
+        settings.conditions.relativeHeight = relativeHeight;
+    }
+    if (tMax / step > 100000.0) {
+        return bad("more than 100000 periods: raise --step or lower --t-max");
+    }
+    settings.periods = spectra::periodRange(tMax, step);
+    return settings;
+}
+
+common::Expected<std::array<spectra::HazardParameters, 4>>
+siteHazard(SiteSession& session, const ResolvedSite& site, const SiteRequest& request)
+{
+    std::array<spectra::HazardParameters, 4> hazard{};
+    for (std::size_t i = 0; i < spectra::kLimitStates.size(); ++i) {
+        const std::string limitState(spectra::limitStateText(spectra::kLimitStates[i]));
+        const engine::SiteOutput output = session.compute(site, request.vn, request.cu, limitState);
+        if (output.databaseError) {
+            return common::makeError(common::ErrorCode::ReadFailed,
+                                     request.database.string()
+                                         + ": the grid values cannot be read: "
+                                         + output.databaseError->detail);
+        }
+        if (!output.drawRequested) {
+            return common::makeError(common::ErrorCode::NotFound,
+                                     output.text5.empty()
+                                         ? "no values at the site: choose --vn and --cu"
+                                         : "no values at the site: no grid point within 100 km");
+        }
+        hazard[i] = spectra::HazardParameters{static_cast<double>(output.site.Ag) / 10.0,
+                                              static_cast<double>(output.site.F0),
+                                              static_cast<double>(output.site.Tc)};
+    }
+    return hazard;
+}
+
+Command spectrumCommand()
+{
+    return Command{"spectrum", "response spectra of one site, four limit states (CSV or JSON)",
+                   kHelp, &run};
+}
+
+} // namespace velmaro::cli

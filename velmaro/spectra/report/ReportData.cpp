@@ -1,0 +1,179 @@
+#include "velmaro/spectra/report/ReportData.h"
+
+#include "velmaro/engine/DesignSituation.h"
+#include "velmaro/engine/Interpolation.h"
+#include "velmaro/engine/SiteComputation.h"
+#include "velmaro/engine/SpectralSource.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <cmath>
+
+namespace velmaro::spectra {
+
+namespace {
+
+// The tabulated periods a return period needs: itself, or the two that bracket it.
+std::vector<std::int16_t> neededPeriods(int periodYears)
+{
+    if (engine::tabulatedPeriodIndex(periodYears)) {
+        return {static_cast<std::int16_t>(periodYears)};
+    }
+    if (const auto bracket = engine::bracketingPeriods(periodYears)) {
+        return {bracket->first, bracket->second};
+    }
+    return {};
+}
+
+std::int16_t periodOf(const std::string& text)
+{
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+        value = value * 10 + (c - '0');
+        if (value > 32767) {
+            return 0;
+        }
+    }
+    return static_cast<std::int16_t>(value);
+}
+
+} // namespace
+
+common::Expected<std::string> fileChecksum(const std::filesystem::path& file)
+{
+    QFile in(QString::fromStdString(file.string()));
+    if (!in.open(QIODevice::ReadOnly)) {
+        return common::makeError(common::ErrorCode::ReadFailed,
+                                 file.string() + ": " + in.errorString().toStdString());
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&in)) {
+        return common::makeError(common::ErrorCode::ReadFailed, file.string() + ": not readable");
+    }
+    return hash.result().toHex().toStdString();
+}
+
+common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
+                                              const engine::SiteInput& input,
+                                              const ReportRequest& request)
+{
+    ReportData data;
+    data.latitude = input.text2;
+    data.longitude = input.text1;
+    data.municipality = request.municipality;
+    data.province = request.province;
+    data.region = input.text15;
+    data.nominalLife = input.combo1;
+    data.classOfUse = input.combo2;
+    data.limitState = input.combo3;
+    data.chartComponent = request.chartComponent;
+    data.programVersion = request.programVersion;
+    data.databaseName = request.databaseFile.filename().string();
+
+    std::array<engine::SiteOutput, 4> outputs;
+    std::array<HazardParameters, 4> hazard{};
+    for (std::size_t i = 0; i < kLimitStates.size(); ++i) {
+        engine::SiteInput one = input;
+        one.combo3 = std::string(limitStateText(kLimitStates[i]));
+        outputs[i] = computer.Calcola(one);
+        const engine::SiteOutput& out = outputs[i];
+        if (out.databaseError) {
+            return *out.databaseError;
+        }
+        if (!out.drawRequested) {
+            return common::makeError(common::ErrorCode::NotFound,
+                                     out.text5.empty() ? "no design situation"
+                                                       : "no grid point within 100 km");
+        }
+        ReportLimitState& s = data.states[i];
+        s.state = kLimitStates[i];
+        s.VR = out.text3;
+        s.PVR = out.text4;
+        s.TR = out.text5;
+        s.agMs2 = out.text10;
+        s.F0 = out.text11;
+        s.TcStar = out.text12;
+        s.agG = out.text13;
+        s.hazard =
+            HazardParameters{static_cast<double>(out.site.Ag) / 10.0,
+                             static_cast<double>(out.site.F0), static_cast<double>(out.site.Tc)};
+        hazard[i] = s.hazard;
+    }
+
+    const std::vector<double> periods =
+        request.periods.empty() ? periodRange(4.0, 0.01) : request.periods;
+    auto table = computeSpectra(hazard, request.conditions, request.factors, periods);
+    if (!table) {
+        return table.error();
+    }
+    data.spectra = std::move(*table);
+
+    // The points and the way they take part are the same for every limit state.
+    const engine::SiteOutput& first = outputs[0];
+    const engine::HazardGrid& grid = computer.grid();
+    for (std::size_t k = 1; k <= 4; ++k) {
+        const std::int16_t index = first.site.Nearest[k];
+        if (index == 0) {
+            continue;
+        }
+        ReportNode& node = data.nodes[static_cast<std::size_t>(data.nodeCount++)];
+        const auto i = static_cast<std::size_t>(index);
+        node.index = index;
+        node.code = grid.Codice[i];
+        node.latitudeDeg = grid.Latitudine[i];
+        node.longitudeDeg = grid.Longitudine[i];
+        node.distanceKm = first.distanceKm[k];
+    }
+    const bool coincident = input.text1 == first.text7 && input.text2 == first.text8;
+    if (input.text15 == engine::kSardegna) {
+        data.source = ValueSource::RegionTable;
+    } else if (coincident || first.distanceKm[1] == 0.0F) {
+        data.source = ValueSource::NearestPoint;
+        data.nodes[0].weight = 1.0;
+    } else {
+        data.source = ValueSource::Grid;
+        double sum = 0.0;
+        for (int k = 0; k < data.nodeCount; ++k) {
+            sum += 1.0 / static_cast<double>(data.nodes[static_cast<std::size_t>(k)].distanceKm);
+        }
+        for (int k = 0; k < data.nodeCount; ++k) {
+            ReportNode& node = data.nodes[static_cast<std::size_t>(k)];
+            node.weight = 1.0 / static_cast<double>(node.distanceKm) / sum;
+        }
+    }
+
+    if (data.source != ValueSource::RegionTable) {
+        auto values = engine::readGridValueTable(request.databaseFile);
+        if (!values) {
+            return values.error();
+        }
+        for (int k = 0; k < data.nodeCount; ++k) {
+            ReportNode& node = data.nodes[static_cast<std::size_t>(k)];
+            if (node.weight == 0.0) {
+                continue;
+            }
+            for (std::size_t i = 0; i < 4; ++i) {
+                for (std::int16_t period : neededPeriods(periodOf(data.states[i].TR))) {
+                    auto v = values->values(node.code, *engine::tabulatedPeriodIndex(period));
+                    if (!v) {
+                        return v.error();
+                    }
+                    node.tabulated[i].push_back(TabulatedValues{period, v->ag, v->F0, v->Tc});
+                }
+            }
+        }
+    }
+
+    auto checksum = fileChecksum(request.databaseFile);
+    if (!checksum) {
+        return checksum.error();
+    }
+    data.databaseChecksum = std::move(*checksum);
+    return data;
+}
+
+} // namespace velmaro::spectra
