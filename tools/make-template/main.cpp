@@ -1,22 +1,27 @@
-// Writes the template workbook of the spreadsheet export: sheet "Velmaro" with the cells the program
-// fills, Italian labels around them, and the formulas of the NTC 2008 elastic horizontal response
-// spectrum of the four limit states as a table of periods and a chart.
+// Writes the template workbook of the spreadsheet export: sheet "Velmaro" with the cells the
+// program fills, Italian labels around them, and the formulas of the NTC 2008 elastic horizontal
+// response spectrum of the four limit states as a table of periods and a chart.
 //
 // Usage: make-template OUT.xlsx
 // The output is the same byte for byte at every run (fixed document dates, fixed zip times).
-
-#include <xlsxwriter.h>
 
 #include <array>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <xlsxwriter.h>
 
 namespace {
 
 // Rows and columns as libxlsxwriter counts them, from 0 (Excel row 5 is 4, column E is 4).
-constexpr lxw_row_t row(int excelRow) { return static_cast<lxw_row_t>(excelRow - 1); }
-constexpr lxw_col_t col(char letter) { return static_cast<lxw_col_t>(letter - 'A'); }
+constexpr lxw_row_t row(int excelRow)
+{
+    return static_cast<lxw_row_t>(excelRow - 1);
+}
+constexpr lxw_col_t col(char letter)
+{
+    return static_cast<lxw_col_t>(letter - 'A');
+}
 
 constexpr std::array<const char*, 4> kLimitStates{"SLO", "SLD", "SLV", "SLC"};
 constexpr std::array<int, 4> kExceedancePercent{81, 63, 10, 5};
@@ -104,14 +109,14 @@ Formats makeFormats(lxw_workbook* book)
     return f;
 }
 
-void writeFormula(lxw_worksheet* sheet, int excelRow, char column, const std::string& formula,
-                  lxw_format* format)
+void writeFormula(
+    lxw_worksheet* sheet, int excelRow, char column, const std::string& formula, lxw_format* format)
 {
     worksheet_write_formula(sheet, row(excelRow), col(column), formula.c_str(), format);
 }
 
-void writeLabel(lxw_worksheet* sheet, int excelRow, char column, const char* text,
-                lxw_format* format)
+void writeLabel(
+    lxw_worksheet* sheet, int excelRow, char column, const char* text, lxw_format* format)
 {
     worksheet_write_string(sheet, row(excelRow), col(column), text, format);
 }
@@ -208,18 +213,16 @@ void writeLimitStateBlock(lxw_worksheet* sheet, const Formats& f)
     writeLabel(sheet, 19, 'H', "TD [s]", f.label);
     writeLabel(sheet, 20, 'H', "ag · S · η · F0 [g]", f.label);
 
-    const std::string soilFactor =
-        "=IF($E$16=\"A\",1,"
-        "IF($E$16=\"B\",MIN(1.2,MAX(1,1.4-0.4*#11*#10)),"
-        "IF($E$16=\"C\",MIN(1.5,MAX(1,1.7-0.6*#11*#10)),"
-        "IF($E$16=\"D\",MIN(1.8,MAX(0.9,2.4-1.5*#11*#10)),"
-        "IF($E$16=\"E\",MIN(1.6,MAX(1,2-1.1*#11*#10)),NA())))))";
-    const std::string periodFactor =
-        "=IF($E$16=\"A\",1,"
-        "IF($E$16=\"B\",1.1*#12^(-0.2),"
-        "IF($E$16=\"C\",1.05*#12^(-0.33),"
-        "IF($E$16=\"D\",1.25*#12^(-0.5),"
-        "IF($E$16=\"E\",1.15*#12^(-0.4),NA())))))";
+    const std::string soilFactor = "=IF($E$16=\"A\",1,"
+                                   "IF($E$16=\"B\",MIN(1.2,MAX(1,1.4-0.4*#11*#10)),"
+                                   "IF($E$16=\"C\",MIN(1.5,MAX(1,1.7-0.6*#11*#10)),"
+                                   "IF($E$16=\"D\",MIN(1.8,MAX(0.9,2.4-1.5*#11*#10)),"
+                                   "IF($E$16=\"E\",MIN(1.6,MAX(1,2-1.1*#11*#10)),NA())))))";
+    const std::string periodFactor = "=IF($E$16=\"A\",1,"
+                                     "IF($E$16=\"B\",1.1*#12^(-0.2),"
+                                     "IF($E$16=\"C\",1.05*#12^(-0.33),"
+                                     "IF($E$16=\"D\",1.25*#12^(-0.5),"
+                                     "IF($E$16=\"E\",1.15*#12^(-0.4),NA())))))";
 
     for (std::size_t i = 0; i < kStateColumns.size(); ++i) {
         const char c = kStateColumns[i];
@@ -276,8 +279,8 @@ void writeSpectrumTable(lxw_worksheet* sheet, const Formats& f)
 void insertChart(lxw_workbook* book, lxw_worksheet* sheet)
 {
     lxw_chart* chart = workbook_add_chart(book, LXW_CHART_SCATTER_STRAIGHT);
-    const std::string periods = "=Velmaro!$H$" + std::to_string(kFirstPeriodRow) + ":$H$"
-                                + std::to_string(kLastPeriodRow);
+    const std::string periods =
+        "=Velmaro!$H$" + std::to_string(kFirstPeriodRow) + ":$H$" + std::to_string(kLastPeriodRow);
     for (const char c : kStateColumns) {
         const std::string column = std::string(1, c);
         const std::string values = "=Velmaro!$" + column + "$" + std::to_string(kFirstPeriodRow)
@@ -336,11 +339,13 @@ int main(int argc, char** argv)
     worksheet_set_column(sheet, col('H'), col('H'), 20, nullptr);
     worksheet_set_column(sheet, col('I'), col('L'), 10, nullptr);
 
-    writeLabel(sheet, 1, 'A', "Velmaro - Parametri sismici e spettri di risposta elastici (NTC 2008)",
+    writeLabel(sheet, 1, 'A',
+               "Velmaro - Parametri sismici e spettri di risposta elastici (NTC 2008)",
                formats.title);
-    writeLabel(sheet, 2, 'A',
-               "Valori del sito per i quattro stati limite, interpolati sul reticolo di riferimento.",
-               formats.note);
+    writeLabel(
+        sheet, 2, 'A',
+        "Valori del sito per i quattro stati limite, interpolati sul reticolo di riferimento.",
+        formats.note);
     writeSiteBlock(sheet, formats);
     writeLimitStateBlock(sheet, formats);
     writeSpectrumTable(sheet, formats);
@@ -352,8 +357,7 @@ int main(int argc, char** argv)
 
     const lxw_error result = workbook_close(book);
     if (result != LXW_NO_ERROR) {
-        std::fprintf(stderr, "make-template: cannot write %s: %s\n", argv[1],
-                     lxw_strerror(result));
+        std::fprintf(stderr, "make-template: cannot write %s: %s\n", argv[1], lxw_strerror(result));
         return 1;
     }
     return 0;

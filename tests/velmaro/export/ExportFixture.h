@@ -1,0 +1,88 @@
+#pragma once
+
+#include "velmaro/engine/SiteResult.h"
+#include "velmaro/export/ExportValues.h"
+#include "velmaro/export/WorkbookOpener.h"
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmaro::exporting::testing {
+
+// The template the build generates into the program folder.
+std::filesystem::path builtTemplate();
+
+// A window stand-in: each limit state has its result, selecting one "runs the computation" by
+// making that result current, and every selection is recorded.
+class FakePanel final : public LimitStatePanel
+{
+public:
+    // Site 45.5 N, 9.19 E as the engine keeps it (single-precision radians), VN "50", CU "I ",
+    // limit state "SLV", and distinct values per limit state.
+    FakePanel();
+
+    std::string text10() const override { return m_text10; }
+    std::string combo1() const override { return m_combo1; }
+    std::string combo2() const override { return m_combo2; }
+    std::string combo3() const override { return m_combo3; }
+    void selectLimitState(const std::string& text) override;
+    engine::SiteResult siteResult() const override { return m_current; }
+    std::string siteName() const override { return m_siteName; }
+
+    std::string m_text10 = "2.511";
+    std::string m_combo1 = "50";
+    std::string m_combo2 = "I ";
+    std::string m_combo3 = "SLV";
+    std::string m_siteName;
+    std::map<std::string, engine::SiteResult> m_results;
+    engine::SiteResult m_current;
+    std::vector<std::string> m_selections;
+};
+
+// Records the files it is asked to open and answers `accept`.
+class FakeOpener final : public WorkbookOpener
+{
+public:
+    bool open(const std::filesystem::path& file) override;
+    bool accept = true;
+    std::vector<std::filesystem::path> opened;
+};
+
+// The radians the engine keeps for a typed angle: float(degrees x pi / 180).
+float engineRadians(double degrees);
+
+std::string readBytes(const std::filesystem::path& file);
+void writeBytes(const std::filesystem::path& file, const std::string& bytes);
+// The names in a folder, sorted; empty for a missing folder.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
+
+// The double a stored number text reads back as (NaN when it is none).
+double storedNumber(const std::string& text);
+
+// Writes a zip file with these parts (name, content), in this order.
+void writeZip(const std::filesystem::path& file,
+              const std::vector<std::pair<std::string, std::string>>& parts);
+
+// A workbook written by libxlsxwriter with one sheet of this name holding a label in A1.
+void writeOneSheetWorkbook(const std::filesystem::path& file, const char* sheetName);
+
+// A fresh folder under the temporary folder, removed with its content.
+class ScratchFolder
+{
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+} // namespace velmaro::exporting::testing

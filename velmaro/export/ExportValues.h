@@ -1,0 +1,62 @@
+#pragma once
+
+#include "velmaro/engine/SiteResult.h"
+#include "velmaro/export/Workbook.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmaro::exporting {
+
+// What the export needs of the main window (or of the command-line tool standing in for it):
+// the texts of four controls, the results of the last site computation, and the limit-state
+// list, whose selection runs the site computation. Used on the window's thread only.
+class LimitStatePanel
+{
+public:
+    virtual ~LimitStatePanel() = default;
+
+    virtual std::string text10() const = 0; // ag [m/s2]; empty when there are no parameters
+    virtual std::string combo1() const = 0; // nominal life VN as shown
+    virtual std::string combo2() const = 0; // class of use CU as shown ("I " with its blank)
+    virtual std::string combo3() const = 0; // limit state as shown
+    // Selects the item of the limit-state list that has this text (an empty text clears the
+    // selection); the site computation runs to its end before this returns.
+    virtual void selectLimitState(const std::string& text) = 0;
+    virtual engine::SiteResult siteResult() const = 0;
+    // A short name of the site for the file name (such as the chosen municipality "Name (SG)");
+    // empty when the site has none, and then the coordinates name it.
+    virtual std::string siteName() const = 0;
+};
+
+struct LimitStateValues
+{
+    double agMs2 = 0.0; // Ag / 10 x 9.80665, in double
+    float F0 = 0.0F;
+    float Tc = 0.0F; // Tc* in seconds
+};
+
+// The values the export writes.
+struct ExportValues
+{
+    double latitudeDeg = 0.0; // the single-precision radians of the site, back in degrees
+    double longitudeDeg = 0.0;
+    std::string nominalLife;                  // Combo1 as shown
+    std::string classOfUse;                   // Combo2 without leading and trailing blanks
+    std::array<LimitStateValues, 4> states{}; // SLO, SLD, SLV, SLC
+    std::string siteName;                     // as the panel gave it
+};
+
+// Gathers the export's values. Gives nothing, and touches no list, when Text10 is empty.
+// Otherwise reads the site and the lists, selects "SLO", "SLD", "SLV", "SLC" in turn reading the
+// results each leaves, and at the end selects again the limit-state text found at the start, so
+// the window shows what it showed before.
+std::optional<ExportValues> collectExportValues(LimitStatePanel& panel);
+
+// The cells written into the sheet "Velmaro": E5, E6 (degrees), E10, E11 (texts), and for the
+// columns I..L (SLO..SLC) row 9 ag [m/s2], row 11 F0, row 12 Tc*, all numbers.
+std::vector<CellWrite> exportCells(const ExportValues& values);
+
+} // namespace velmaro::exporting

@@ -1,0 +1,79 @@
+#include "velmaro/export/WindowExport.h"
+
+#include "common/gui/Dialogs.h"
+#include "velmaro/catalogue/Catalogue.h"
+#include "velmaro/engine/SiteResult.h"
+#include "velmaro/export/SpreadsheetExport.h"
+#include "velmaro/window/SiteWindow.h"
+
+#include <QString>
+
+namespace velmaro::exporting {
+
+namespace {
+
+// The window's controls as the export reads them.
+class WindowPanel final : public LimitStatePanel
+{
+public:
+    explicit WindowPanel(window::SiteWindow& window)
+        : m_window(window)
+    {}
+
+    std::string text10() const override { return text(QStringLiteral("Text10")); }
+    std::string combo1() const override { return text(QStringLiteral("Combo1")); }
+    std::string combo2() const override { return text(QStringLiteral("Combo2")); }
+    std::string combo3() const override { return text(QStringLiteral("Combo3")); }
+    void selectLimitState(const std::string& limitState) override
+    {
+        m_window.selectLimitState(QString::fromStdString(limitState));
+    }
+    engine::SiteResult siteResult() const override { return m_window.siteResult(); }
+
+    // The municipality of Combo4 names the site only while the boxes hold its coordinates.
+    std::string siteName() const override
+    {
+        const std::string municipality = text(QStringLiteral("Combo4"));
+        if (municipality.empty()) {
+            return {};
+        }
+        const catalogue::MunicipalityChoice choice =
+            catalogue::chooseMunicipality(m_window.catalogue(), municipality);
+        const bool sameSite = choice.latitude == text(QStringLiteral("Text2"))
+                              && choice.longitude == text(QStringLiteral("Text1"));
+        return sameSite ? municipality : std::string();
+    }
+
+private:
+    std::string text(const QString& name) const { return m_window.controlText(name).toStdString(); }
+
+    window::SiteWindow& m_window;
+};
+
+} // namespace
+
+WindowExport::WindowExport(WorkbookOpener& opener, std::filesystem::path workFolder, Now now)
+    : m_opener(opener)
+    , m_workFolder(std::move(workFolder))
+    , m_now(std::move(now))
+{}
+
+void WindowExport::exportToExcel(window::SiteWindow& window)
+{
+    WindowPanel panel(window);
+    const std::filesystem::path programFolder(window.programFolder().toStdU16String());
+    const ExportOutcome outcome =
+        exportAndOpen(panel, programFolder, m_workFolder, m_opener, m_now());
+    const std::string message = exportMessage(outcome);
+    if (message.empty()) {
+        return;
+    }
+    // A written copy that did not open is still there for the user: a warning, not an error.
+    const common::gui::Dialogs::Icon icon = outcome.status == ExportStatus::OpenFailed
+                                                ? common::gui::Dialogs::Icon::Warning
+                                                : common::gui::Dialogs::Icon::Critical;
+    window.dialogs().show(window.widget(), QString::fromUtf8(kMessageTitle),
+                          QString::fromStdString(message), icon, common::gui::Dialogs::Buttons::Ok);
+}
+
+} // namespace velmaro::exporting
