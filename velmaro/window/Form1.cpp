@@ -146,7 +146,7 @@ Form1::Form1(const Form1Parts& parts, QWidget* parent)
     buildMenus();
     buildStatusBar();
     connectControls();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setFixedSize(sizeHint());
     m_maps->attach(*m_picture1, *m_picture2);
 }
 

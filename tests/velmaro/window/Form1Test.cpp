@@ -1,0 +1,681 @@
+// The main window driven with real widgets on the offscreen platform, over temporary program
+// folders with a small real database.
+#include "tests/velmaro/window/WindowFixture.h"
+
+#include "common/UsageStats.h"
+#include "velmaro/engine/SiteResult.h"
+#include "velmaro/window/Pictures.h"
+#include "velmaro/window/StatusPanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using velmaro::test_support::WindowRun;
+using velmaro::window::StatusPanel;
+
+namespace {
+
+const QByteArray kNineZeros = "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
+
+const QString kFolderMessage
+    = u"Si è verificato un errore nell'accesso alla directory in cui è installata "
+      u"l'applicazione: se si utilizza Windows Vista (con UAC attivo) o Windows 7 "
+      u"disinstallare l'applicazione e reinstallarla in una directory accessibile "
+      u"(es.: c:\\corvanti)."_s;
+
+QByteArray usoFile(std::initializer_list<const char*> values)
+{
+    QByteArray text;
+    for (const char* value : values) {
+        text += QByteArray(value) + "\r\n";
+    }
+    return text;
+}
+
+StatusPanel* panel(WindowRun& run, const QString& name)
+{
+    return run.form().statusBar()->findChild<StatusPanel*>(name);
+}
+
+float radians(double degrees)
+{
+    return static_cast<float>(degrees / 180.0 * 3.14159265358979);
+}
+
+// The result boxes of a run, Text3 to Text13.
+QStringList results(WindowRun& run)
+{
+    QStringList texts;
+    for (int i = 3; i <= 13; ++i) {
+        texts.append(run.textOf(i));
+    }
+    return texts;
+}
+
+} // namespace
+
+class Form1Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUpInAFreshFolderWritesItsFilesAndSelectsTheDefaults();
+    void controlsCarryTheirNamesCaptionsAndLook();
+    void waitingNewVersionIsHandedToStarterOnlyWhenBothFilesArePresent();
+    void unwritableProgramFolderShowsTheMessageAndWritesNothing();
+    void typingALatitudeKeyByKeyComputesAfterEveryKey();
+    void keysThatLeaveTheTextAsItWasKeepTheRegion();
+    void typedSiteAfterASardinianMunicipalityGetsItsOwnValues();
+    void filtersNarrowTheMunicipalityList();
+    void choosingAMunicipalityFillsTheBoxesAndComputes();
+    void enteringACoordinateBoxSelectsItsText();
+    void usageStatisticsFollowTheClockAcrossMidnight();
+    void damagedUsageFileIsResetAtStartUp();
+    void chiudiSavesOnceAndDeletesTmpFilesFromMenuAndFromClosing();
+    void badDatabaseAndCoordinatesKeepTheWindowWorking();
+    void hooksAreCalledAtTheirMoments();
+};
+
+void Form1Test::startUpInAFreshFolderWritesItsFilesAndSelectsTheDefaults()
+{
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+
+    QCOMPARE(run.form().windowTitle(), u"Velmaro - v. 1.00.31 del 29/06/2013 - by Corvanti"_s);
+    QCOMPARE(run.folder.read(u"Version.txt"_s), QByteArray("1.00.31 del 29/06/2013\r\n"));
+    QCOMPARE(run.folder.read(u"Uso.dat"_s), kNineZeros);
+    QVERIFY(QFileInfo(run.folder.workPath(u"temp"_s)).isDir());
+    QVERIFY(QFileInfo(run.folder.path(u"Modelli/Excel"_s)).isDir());
+    QCOMPARE(run.dialogs.count(), 0);
+    QCOMPARE(run.launcher.count(), 0);
+
+    QCOMPARE(run.combo(1)->currentText(), u"50"_s);
+    QCOMPARE(run.combo(2)->currentText(), u"II"_s);
+    QCOMPARE(run.combo(3)->currentText(), u"SLV"_s);
+    // The site is (0, 0), far from every grid point: only the design situation is shown.
+    QCOMPARE(results(run), (QStringList{u"50"_s, u"10%"_s, u"475"_s, {}, {}, {}, {}, {}, {}, {},
+                                        {}}));
+    QVERIFY(run.form().findChild<QRadioButton*>(u"Option1"_s)->isChecked());
+    QCOMPARE(run.items(4), velmaro::test_support::fixtureMunicipalityTexts());
+    QCOMPARE(run.combo(4)->currentText(), QString());
+    QCOMPARE(run.items(5), (QStringList{u"Cagliari"_s, u"Chieti"_s, u"L'Aquila"_s, u"Roma"_s}));
+    QCOMPARE(run.items(6), (QStringList{u"Abruzzo"_s, u"Lazio"_s, u"Sardegna"_s}));
+
+    // No pictures in this folder: the panels have none and nothing is reported.
+    QVERIFY(!panel(run, u"Timer"_s)->hasPicture());
+    QVERIFY(!panel(run, u"Download"_s)->hasPicture());
+    QCOMPARE(panel(run, u"Uso"_s)->text(), u"Uso"_s);
+    run.form().tick();
+    QCOMPARE(panel(run, u"Uso"_s)->text(), u"Uso: 0"_s);
+    QCOMPARE(panel(run, u"Timer"_s)->text(), u"0h 0m 0s"_s);
+}
+
+void Form1Test::controlsCarryTheirNamesCaptionsAndLook()
+{
+    WindowRun run;
+    QVERIFY(run.folder.makeFolder(u"Modelli/Excel"_s)); // existing folders are no failure
+    QVERIFY(velmaro::window::timerPicture().save(run.folder.path(u"Timer.bmp"_s), "BMP"));
+    QVERIFY(velmaro::window::internetPicture().save(run.folder.path(u"Internet.bmp"_s), "BMP"));
+    QVERIFY(run.startUp());
+    QCOMPARE(run.dialogs.count(), 0);
+    QVERIFY(panel(run, u"Timer"_s)->hasPicture());
+    QVERIFY(panel(run, u"Download"_s)->hasPicture());
+
+    const velmaro::window::Form1& form = run.form();
+    // 6960 x 12495 twips at the screen's resolution, status bar included.
+    const double dpiX = form.logicalDpiX();
+    const double dpiY = form.logicalDpiY();
+    QCOMPARE(form.centralWidget()->width(), static_cast<int>(std::lround(6960 * dpiX / 1440)));
+    QCOMPARE(form.centralWidget()->height() + form.statusBar()->height(),
+             static_cast<int>(std::lround(12120 * dpiY / 1440))
+                 + static_cast<int>(std::lround(375 * dpiY / 1440)));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+
+    for (int i = 1; i <= 15; ++i) {
+        QLineEdit* box = run.text(i);
+        QVERIFY2(box != nullptr, qPrintable(u"Text"_s + QString::number(i)));
+        const bool locked = i >= 3;
+        QCOMPARE(box->isReadOnly(), locked);
+        if (locked) {
+            QCOMPARE(box->palette().color(QPalette::Base), QColor(224, 224, 224));
+            QCOMPARE(box->cursor().shape(), Qt::ArrowCursor);
+        }
+        const Qt::Alignment side = (i == 14 || i == 15) ? Qt::AlignLeft : Qt::AlignRight;
+        QVERIFY2(box->alignment() & side, qPrintable(box->objectName()));
+    }
+    QCOMPARE(run.text(1)->toolTip(), u"Angolo sessadecimale"_s);
+    QCOMPARE(run.text(2)->toolTip(), u"Angolo sessadecimale"_s);
+    QCOMPARE(run.items(1), (QStringList{u"10"_s, u"50"_s, u"100"_s}));
+    QCOMPARE(run.items(2), (QStringList{u"I "_s, u"II"_s, u"III"_s, u"IV"_s}));
+    QCOMPARE(run.items(3), (QStringList{u"SLO"_s, u"SLD"_s, u"SLV"_s, u"SLC"_s}));
+    QVERIFY(run.combo(4)->isEditable());
+    QVERIFY(!run.combo(5)->isEditable() && !run.combo(6)->isEditable());
+
+    struct Named
+    {
+        QString name;
+        QString caption;
+    };
+    const Named frames[] = {{u"Frame5"_s, u"Ricerca per comune"_s},
+                            {u"Frame7"_s, u"Ricerca con filtro"_s},
+                            {u"Frame1"_s, u"Coordinate geografiche sito (sessadecimali)"_s},
+                            {u"Frame3"_s, u"Parametri vari"_s},
+                            {u"Frame2"_s, u"Sito più vicino"_s},
+                            {u"Frame4"_s, u"Parametri spettrali interpolati"_s},
+                            {u"Frame6"_s, u"Altri valori"_s}};
+    for (const Named& frame : frames) {
+        auto* box = form.findChild<QGroupBox*>(frame.name);
+        QVERIFY2(box != nullptr, qPrintable(frame.name));
+        QCOMPARE(box->title(), frame.caption);
+    }
+    const Named options[] = {{u"Option1"_s, u"nessuno"_s},
+                             {u"Option2"_s, u"provincia"_s},
+                             {u"Option3"_s, u"regione"_s}};
+    for (const Named& option : options) {
+        QCOMPARE(form.findChild<QRadioButton*>(option.name)->text(), option.caption);
+    }
+    QCOMPARE(form.findChild<QPushButton*>(u"Command1"_s)->text(), u"Esporta in Excel"_s);
+    const Named actions[] = {{u"Menù_Esci"_s, u"Esci"_s},
+                             {u"Menù_ControllaAggiornamenti"_s, u"Controlla aggiornamenti"_s}};
+    for (const Named& action : actions) {
+        QCOMPARE(form.findChild<QAction*>(action.name)->text(), action.caption);
+    }
+    QCOMPARE(form.findChild<QMenu*>(u"Menù_File"_s)->title(), u"File"_s);
+    QCOMPARE(form.findChild<QMenu*>(u"Menù_Help"_s)->title(), u"?"_s);
+
+    const QSize picture1 = form.findChild<QWidget*>(u"Picture1"_s)->size();
+    QCOMPARE(picture1, QSize(static_cast<int>(std::lround(3015 * dpiX / 1440)),
+                             static_cast<int>(std::lround(3135 * dpiY / 1440))));
+    const QSize picture2 = form.findChild<QWidget*>(u"Picture2"_s)->size();
+    QCOMPARE(picture2, QSize(static_cast<int>(std::lround(6735 * dpiX / 1440)),
+                             static_cast<int>(std::lround(3855 * dpiY / 1440))));
+
+    const Named panels[] = {{u"Uso"_s, u"Uso"_s},
+                            {u"Timer"_s, u"Tempo di utilizzo"_s},
+                            {u"Download"_s, u"Aggiornamenti via internet"_s}};
+    for (const Named& p : panels) {
+        QCOMPARE(panel(run, p.name)->toolTip(), p.caption);
+    }
+    QCOMPARE(panel(run, u"Uso"_s)->width(), static_cast<int>(std::lround(1200 * dpiX / 1440)));
+    QCOMPARE(panel(run, u"Timer"_s)->width(), static_cast<int>(std::lround(2000 * dpiX / 1440)));
+    QVERIFY(panel(run, u"Download"_s)->width() >= static_cast<int>(std::lround(1440 * dpiX / 1440)));
+}
+
+void Form1Test::waitingNewVersionIsHandedToStarterOnlyWhenBothFilesArePresent()
+{
+    struct Case
+    {
+        const char* label;
+        QByteArray newVersion; // empty: an empty file
+        bool withStarter;
+        QByteArray starter;
+        bool handsOver;
+    };
+    const Case cases[] = {
+        {"both present", "MZ new", true, "MZ starter", true},
+        {"no Starter.exe", "MZ new", false, {}, false},
+        // An empty file counts as absent, for either of the two.
+        {"empty newversion.exe", {}, true, "MZ starter", false},
+        {"empty Starter.exe", "MZ new", true, {}, false},
+    };
+    const QByteArray earlierUso = usoFile({"7", "1", "2", "3", "4", "5", "6", "8", ".5"});
+    for (const Case& c : cases) {
+        WindowRun run;
+        QVERIFY(run.folder.write(u"newversion.exe"_s, c.newVersion));
+        if (c.withStarter) {
+            QVERIFY(run.folder.write(u"Starter.exe"_s, c.starter));
+        }
+        QVERIFY(run.folder.write(u"Uso.dat"_s, earlierUso));
+        QVERIFY(run.folder.write(u"a.tmp"_s, "x"));
+
+        const bool shown = run.startUp();
+        QVERIFY2(shown == !c.handsOver, c.label);
+        QVERIFY2(run.folder.exists(u"newversion.exe"_s) == c.handsOver, c.label);
+        QVERIFY2(run.folder.exists(u"Starter.exe"_s) == c.withStarter, c.label);
+        QCOMPARE(run.launcher.count(), c.handsOver ? 1 : 0);
+        if (c.handsOver) {
+            const QString folder = QDir::toNativeSeparators(run.folder.programFolder());
+            QCOMPARE(run.launcher.starts().front().program,
+                     QDir(run.folder.programFolder()).filePath(u"Starter.exe"_s));
+            QCOMPARE(run.launcher.starts().front().arguments,
+                     QStringList{folder + u"|Velmaro"_s});
+            QVERIFY(run.form().hasEnded());
+            QVERIFY(!run.form().isVisible());
+            QCOMPARE(run.runEnds, 1);
+            // The hand-over shut-down leaves the statistics exactly as they were.
+            QCOMPARE(run.folder.read(u"Uso.dat"_s), earlierUso);
+            QVERIFY(!run.folder.exists(u"Version.txt"_s));
+            QVERIFY(!run.folder.exists(u"a.tmp"_s));
+            QCOMPARE(run.hooks.checks, 0);
+        } else {
+            QVERIFY2(run.folder.exists(u"Version.txt"_s), c.label);
+            QCOMPARE(run.runEnds, 0);
+        }
+    }
+}
+
+void Form1Test::unwritableProgramFolderShowsTheMessageAndWritesNothing()
+{
+    WindowRun run;
+    // A folder where "Version.txt" should be: the file cannot be created.
+    QVERIFY(run.folder.makeFolder(u"Version.txt"_s));
+    QVERIFY(!run.startUp());
+    QCOMPARE(run.dialogs.count(), 1);
+    const velmaro::test_support::FakeDialogs::Message& message = run.dialogs.messages().front();
+    QCOMPARE(message.title, u"Errore"_s);
+    QCOMPARE(message.text, kFolderMessage);
+    QVERIFY(message.icon == velmaro::common::gui::Dialogs::Icon::Question);
+    QVERIFY(message.buttons == velmaro::common::gui::Dialogs::Buttons::Ok);
+    QVERIFY(!run.folder.exists(u"Uso.dat"_s));
+    QVERIFY(!QFileInfo::exists(run.folder.path(u"Modelli"_s)));
+    QCOMPARE(run.runEnds, 1);
+    QCOMPARE(run.hooks.checks, 0);
+    // Nothing of the window acts any more, closing it included.
+    run.form().close();
+    QVERIFY(!run.folder.exists(u"Uso.dat"_s));
+    QCOMPARE(run.runEnds, 1);
+}
+
+void Form1Test::typingALatitudeKeyByKeyComputesAfterEveryKey()
+{
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    std::vector<float> latitudes;
+    run.form().addCalcolaListener(
+        [&] { latitudes.push_back(run.form().siteResult().SiteLatitude); });
+    run.type(2, u"45.1"_s);
+    const std::vector<float> expected{radians(4), radians(45), radians(45), radians(45.1)};
+    QCOMPARE(latitudes, expected);
+    QCOMPARE(run.textOf(2), u"45.1"_s);
+}
+
+void Form1Test::keysThatLeaveTheTextAsItWasKeepTheRegion()
+{
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    QVERIFY(run.pick(4, u"Cagliari (CA)"_s));
+    QCOMPARE(run.textOf(15), u"Sardegna"_s);
+    int runs = 0;
+    run.form().addCalcolaListener([&] { ++runs; });
+    QTest::keyClick(run.text(1), Qt::Key_Left);
+    QTest::keyClick(run.text(2), Qt::Key_Shift);
+    QCOMPARE(runs, 2);
+    QCOMPARE(run.textOf(14), u"Cagliari"_s);
+    QCOMPARE(run.textOf(15), u"Sardegna"_s);
+    QVERIFY(!run.textOf(10).isEmpty());
+}
+
+void Form1Test::typedSiteAfterASardinianMunicipalityGetsItsOwnValues()
+{
+    // The same site typed into a window that never saw Sardinia.
+    WindowRun plain;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(plain.folder));
+    QVERIFY(plain.startUp());
+    plain.type(2, u"42.36"_s);
+    plain.type(1, u"13.38"_s);
+    const QStringList expected = results(plain);
+    QVERIFY(!expected.at(7).isEmpty()); // Text10: within 100 km of the grid
+
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    QVERIFY(run.pick(4, u"Cagliari (CA)"_s));
+    // Far from the grid, Sardinia gets its fixed values: no nearest point, parameters shown.
+    QCOMPARE(run.textOf(6), QString());
+    QVERIFY(!run.textOf(10).isEmpty());
+
+    // Typing a site far from the grid must not keep the Sardinian values.
+    run.text(2)->selectAll();
+    run.type(2, u"50"_s);
+    QCOMPARE(run.textOf(14), QString());
+    QCOMPARE(run.textOf(15), QString());
+    QCOMPARE(run.textOf(10), QString());
+
+    run.text(2)->selectAll();
+    run.type(2, u"42.36"_s);
+    run.text(1)->selectAll();
+    run.type(1, u"13.38"_s);
+    QCOMPARE(results(run), expected);
+}
+
+void Form1Test::filtersNarrowTheMunicipalityList()
+{
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    auto* option1 = run.form().findChild<QRadioButton*>(u"Option1"_s);
+    auto* option2 = run.form().findChild<QRadioButton*>(u"Option2"_s);
+    auto* option3 = run.form().findChild<QRadioButton*>(u"Option3"_s);
+    const QStringList all = velmaro::test_support::fixtureMunicipalityTexts();
+
+    // "provincia" without a province chosen lists everything.
+    QTest::mouseClick(option2, Qt::LeftButton);
+    QVERIFY(option2->isChecked());
+    QCOMPARE(run.items(4), all);
+
+    QVERIFY(run.pick(4, u"L'Aquila (AQ)"_s));
+    const QString latitude = run.textOf(2);
+    QVERIFY(run.pick(5, u"L'Aquila"_s));
+    QVERIFY(option2->isChecked());
+    QCOMPARE(run.items(4), (QStringList{u"aielli (AQ)"_s, u"Avezzano (AQ)"_s,
+                                        u"L'Aquila (AQ)"_s}));
+    // A refill empties the typed text of Combo4 and leaves the boxes.
+    QCOMPARE(run.combo(4)->currentText(), QString());
+    QCOMPARE(run.textOf(2), latitude);
+    QCOMPARE(run.textOf(14), u"L'Aquila"_s);
+    QCOMPARE(run.textOf(15), u"Abruzzo"_s);
+
+    // The region takes the municipalities of both its provinces.
+    QVERIFY(run.pick(6, u"Abruzzo"_s));
+    QVERIFY(option3->isChecked());
+    QCOMPARE(run.items(4), (QStringList{u"aielli (AQ)"_s, u"Avezzano (AQ)"_s, u"Chieti (CH)"_s,
+                                        u"L'Aquila (AQ)"_s}));
+
+    QTest::mouseClick(option1, Qt::LeftButton);
+    QCOMPARE(run.items(4), all);
+    QCOMPARE(run.combo(5)->currentText(), u"L'Aquila"_s);
+
+    QTest::mouseClick(option2, Qt::LeftButton);
+    QCOMPARE(run.items(4).size(), 3);
+}
+
+void Form1Test::choosingAMunicipalityFillsTheBoxesAndComputes()
+{
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    int runs = 0;
+    run.form().addCalcolaListener([&] { ++runs; });
+
+    QVERIFY(run.pick(4, u"L'Aquila (AQ)"_s));
+    QCOMPARE(runs, 1);
+    // The stored texts, not reformatted.
+    QCOMPARE(run.textOf(2), u"42.3498"_s);
+    QCOMPARE(run.textOf(1), u"13.3995"_s);
+    QCOMPARE(run.textOf(14), u"L'Aquila"_s);
+    QCOMPARE(run.textOf(15), u"Abruzzo"_s);
+    QVERIFY(!run.textOf(6).isEmpty());
+    QVERIFY(!run.textOf(10).isEmpty());
+    QCOMPARE(run.form().lastOutput().text10, run.textOf(10).toStdString());
+
+    // Stored empty coordinates empty the boxes; the site is then (0, 0).
+    QVERIFY(run.pick(4, u"Senzadati (RM)"_s));
+    QCOMPARE(runs, 2);
+    QCOMPARE(run.textOf(2), QString());
+    QCOMPARE(run.textOf(1), QString());
+    QCOMPARE(run.textOf(14), u"Roma"_s);
+    QCOMPARE(run.textOf(15), u"Lazio"_s);
+    QCOMPARE(run.textOf(6), QString());
+
+    // A typed text that names no municipality clears province and region and still computes.
+    QVERIFY(run.pick(4, u"Roma (RM)"_s));
+    run.combo(4)->setEditText(u"Nowhere"_s);
+    emit run.combo(4)->activated(run.combo(4)->currentIndex());
+    QCOMPARE(runs, 4);
+    QCOMPARE(run.textOf(2), u"41.8931"_s);
+    QCOMPARE(run.textOf(14), QString());
+    QCOMPARE(run.textOf(15), QString());
+
+    // A design list picked by the user computes too.
+    QVERIFY(run.pick(2, u"IV"_s));
+    QCOMPARE(runs, 5);
+    QCOMPARE(run.textOf(3), u"100"_s);
+}
+
+void Form1Test::enteringACoordinateBoxSelectsItsText()
+{
+    WindowRun run;
+    QVERIFY(run.startUp());
+    run.text(2)->setText(u"42.35"_s);
+    run.text(2)->deselect();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(run.text(2), &focusIn);
+    QCOMPARE(run.text(2)->selectedText(), u"42.35"_s);
+}
+
+void Form1Test::usageStatisticsFollowTheClockAcrossMidnight()
+{
+    {
+        // No file: nine zeros at start-up, then one use of 90 seconds.
+        WindowRun run;
+        QVERIFY(run.startUp());
+        QCOMPARE(run.folder.read(u"Uso.dat"_s), kNineZeros);
+        run.folder.clock().advance(90);
+        run.form().close();
+        QCOMPARE(run.folder.read(u"Uso.dat"_s),
+                 usoFile({"1", "0", "1", "30", "0", "0", "0", "0", "0"}));
+    }
+    {
+        // 2h 59m 50s stored; the panel shows the running total, the save adds 15 s.
+        WindowRun run;
+        QVERIFY(run.folder.write(u"Uso.dat"_s,
+                                 usoFile({"4", "2", "59", "50", "1", "2", "3", "5", ".5"})));
+        QVERIFY(run.startUp());
+        QCOMPARE(panel(run, u"Uso"_s)->text(), u"Uso"_s);
+        run.folder.clock().advance(5);
+        run.form().tick();
+        QCOMPARE(panel(run, u"Uso"_s)->text(), u"Uso: 4"_s);
+        QCOMPARE(panel(run, u"Timer"_s)->text(), u"2h 59m 55s"_s);
+        run.folder.clock().advance(9);
+        run.form().tick();
+        QCOMPARE(panel(run, u"Timer"_s)->text(), u"3h 0m 4s"_s);
+        run.folder.clock().advance(1);
+        run.form().Chiudi();
+        QCOMPARE(run.folder.read(u"Uso.dat"_s),
+                 usoFile({"5", "3", "0", "5", "1", "2", "3", "5", "0.5"}));
+    }
+    {
+        // Started at 23:59:50, shown at 00:00:10: 20 seconds.
+        WindowRun run;
+        run.folder.clock().setTimeOfDay(23, 59, 50);
+        QVERIFY(run.startUp());
+        run.folder.clock().advance(20);
+        QCOMPARE(run.folder.clock().secondsSinceMidnight(), 10.0);
+        run.form().tick();
+        QCOMPARE(panel(run, u"Timer"_s)->text(), u"0h 0m 20s"_s);
+        run.form().Chiudi();
+        QCOMPARE(run.folder.read(u"Uso.dat"_s),
+                 usoFile({"1", "0", "0", "20", "0", "0", "0", "0", "0"}));
+    }
+    {
+        // The live update's downloads counted in memory are saved with the run.
+        WindowRun run;
+        run.hooks.onCheck = [](velmaro::window::UpdateContext& window) {
+            window.usageStats().DownloadedFiles += 2;
+            window.usageStats().DownloadedMegabytes += 1.25F;
+        };
+        QVERIFY(run.startUp());
+        run.form().Chiudi();
+        QCOMPARE(run.folder.read(u"Uso.dat"_s),
+                 usoFile({"1", "0", "0", "0", "0", "0", "0", "2", "1.25"}));
+    }
+}
+
+void Form1Test::damagedUsageFileIsResetAtStartUp()
+{
+    struct Case
+    {
+        const char* label;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"eight values", usoFile({"1", "2", "3", "4", "5", "6", "7", "8"})},
+        {"letters", usoFile({"1", "2", "x3", "4", "5", "6", "7", "8", "9"})},
+        {"ten megabytes of digits", QByteArray(10'000'000, '7')},
+        {"empty", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        WindowRun run;
+        QVERIFY(run.folder.write(u"Uso.dat"_s, c.content));
+        QVERIFY2(run.startUp(), c.label);
+        QVERIFY2(run.folder.read(u"Uso.dat"_s) == kNineZeros, c.label);
+        run.form().tick();
+        QCOMPARE(panel(run, u"Uso"_s)->text(), u"Uso: 0"_s);
+    }
+}
+
+void Form1Test::chiudiSavesOnceAndDeletesTmpFilesFromMenuAndFromClosing()
+{
+    for (const bool fromMenu : {true, false}) {
+        WindowRun run;
+        QVERIFY(run.startUp());
+        run.form().show();
+        for (const QString& name : {u"a.tmp"_s, u"b.TMP"_s, u"data.tmpx"_s, u"sub/c.tmp"_s}) {
+            QVERIFY(run.folder.write(name, "x"));
+        }
+        if (fromMenu) {
+            run.form().findChild<QAction*>(u"Menù_Esci"_s)->trigger();
+        }
+        // Closing after the menu item must not save a second time.
+        run.form().close();
+        QVERIFY(run.form().hasEnded());
+        QCOMPARE(run.runEnds, 1);
+        QCOMPARE(run.folder.read(u"Uso.dat"_s),
+                 usoFile({"1", "0", "0", "0", "0", "0", "0", "0", "0"}));
+        QVERIFY(!run.folder.exists(u"a.tmp"_s));
+        QVERIFY(!run.folder.exists(u"b.TMP"_s));
+        QVERIFY(run.folder.exists(u"data.tmpx"_s));
+        QVERIFY(run.folder.exists(u"sub/c.tmp"_s));
+        // After the end no handler acts: the timer and the boxes stay as they were.
+        run.form().tick();
+        QCOMPARE(panel(run, u"Uso"_s)->text(), u"Uso"_s);
+    }
+}
+
+void Form1Test::badDatabaseAndCoordinatesKeepTheWindowWorking()
+{
+    QByteArray truncated;
+    {
+        velmaro::test_support::TestProgramFolder source;
+        QVERIFY(velmaro::test_support::writeFixtureDatabase(source));
+        truncated = source.read(u"Database.mdb"_s);
+        truncated.truncate(truncated.size() / 3);
+    }
+    struct Case
+    {
+        const char* label;
+        std::optional<QByteArray> database;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt},
+        {"empty", QByteArray()},
+        {"truncated", truncated},
+        {"garbage", QByteArray(4096, '\x5a')},
+    };
+    for (const Case& c : cases) {
+        WindowRun run;
+        if (c.database) {
+            QVERIFY(run.folder.write(u"Database.mdb"_s, *c.database));
+        }
+        QVERIFY2(run.startUp(), c.label);
+        QVERIFY2(run.items(4).isEmpty() && run.items(5).isEmpty() && run.items(6).isEmpty(),
+                 c.label);
+        QCOMPARE(run.textOf(5), u"475"_s);
+        run.type(2, u"42.3"_s);
+        QCOMPARE(run.textOf(6), QString());
+        QCOMPARE(run.dialogs.count(), 0);
+    }
+
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    int runs = 0;
+    run.form().addCalcolaListener([&] { ++runs; });
+    const QString typed[] = {u"abc"_s, u"-"_s, u"1e400"_s, QString(200, u'9'),
+                             u"42.35.1"_s};
+    for (const QString& text : typed) {
+        run.text(2)->selectAll();
+        run.type(2, text);
+        QCOMPARE(run.textOf(2), text);
+        QCOMPARE(run.textOf(5), u"475"_s);
+    }
+    QVERIFY(runs > 200);
+}
+
+void Form1Test::hooksAreCalledAtTheirMoments()
+{
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QCOMPARE(run.hooks.attached, 0);
+    run.form();
+    QCOMPARE(run.hooks.attached, 1);
+    QVERIFY(run.startUp());
+    // Once after the grid is loaded; the default site (0, 0) is too far to draw.
+    QCOMPARE(run.hooks.draws, 1);
+    QCOMPARE(run.hooks.checks, 1);
+    QVERIFY(run.pick(4, u"L'Aquila (AQ)"_s));
+    QCOMPARE(run.hooks.draws, 2);
+
+    // The export selects each limit state, reading what each computation leaves.
+    QStringList seen;
+    run.hooks.onExport = [&](velmaro::window::SiteWindow& window) {
+        for (const QString& state : {u"SLO"_s, u"SLD"_s, u"SLV"_s, u"SLC"_s}) {
+            window.selectLimitState(state);
+            seen.append(window.controlText(u"Text5"_s));
+        }
+        window.selectLimitState(u"SLV"_s);
+    };
+    QTest::mouseClick(run.form().findChild<QPushButton*>(u"Command1"_s), Qt::LeftButton);
+    QCOMPARE(run.hooks.exports, 1);
+    QCOMPARE(seen, (QStringList{u"30"_s, u"50"_s, u"475"_s, u"975"_s}));
+    QCOMPARE(run.combo(3)->currentText(), u"SLV"_s);
+    QCOMPARE(run.form().controlText(u"Combo3"_s), u"SLV"_s);
+    QCOMPARE(run.form().controlText(u"Text15"_s), u"Abruzzo"_s);
+    QCOMPARE(run.form().controlText(u"Text16"_s), QString());
+
+    // The menu item of the update check writes its panel text first.
+    QString panelText;
+    run.hooks.onCheck = [&](velmaro::window::UpdateContext& window) {
+        panelText = window.downloadPanelText();
+    };
+    run.form().findChild<QAction*>(u"Menù_ControllaAggiornamenti"_s)->trigger();
+    QCOMPARE(run.hooks.checks, 2);
+    QCOMPARE(panelText, u"controlla aggiornamenti..."_s);
+
+    QAction* extra = run.form().addMenuItem(u"Menù_Help"_s, u"Spettri"_s);
+    QVERIFY(extra != nullptr);
+    QVERIFY(run.form().findChild<QMenu*>(u"Menù_Help"_s)->actions().contains(extra));
+    QVERIFY(run.form().addMenuItem(u"Menù_Altro"_s, u"x"_s) == nullptr);
+
+    // The hand-over to Downloader ends the run without saving.
+    const QByteArray before = run.folder.read(u"Uso.dat"_s);
+    run.hooks.onCheck = [](velmaro::window::UpdateContext& window) {
+        window.endWithoutShutDown();
+    };
+    run.form().findChild<QAction*>(u"Menù_ControllaAggiornamenti"_s)->trigger();
+    QVERIFY(run.form().hasEnded());
+    QCOMPARE(run.runEnds, 1);
+    run.form().close();
+    QCOMPARE(run.folder.read(u"Uso.dat"_s), before);
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    Form1Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "Form1Test.moc"
