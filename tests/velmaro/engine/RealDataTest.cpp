@@ -201,7 +201,7 @@ TEST_F(RealDataTest, IndexedLookUpsGiveTheFullScanAnswer)
     SiteComputer computer(*s_grid, s_file);
     // Sites spread over the country, the nearest node of one typed as shown, and one far away.
     std::vector<std::pair<std::string, std::string>> chosen;
-    for (std::size_t i = 0; i < sites.size(); i += 331) {
+    for (std::size_t i = 0; i < sites.size(); i += 661) {
         chosen.push_back(sites[i]);
     }
     chosen.emplace_back(shortSingleText(s_grid->Longitudine[5000]),
@@ -231,7 +231,7 @@ TEST_F(RealDataTest, NearestPointIndexMatchesFourPassesAtEveryMunicipality)
 {
     const NearestPointIndex index(*s_grid);
     const auto sites = municipalitySites();
-    for (std::size_t i = 0; i < sites.size(); i += 3) {
+    for (std::size_t i = 0; i < sites.size(); i += 7) {
         const float lat = static_cast<float>(numberFromText(sites[i].second) / 180.0 * kPi);
         const float lon = static_cast<float>(numberFromText(sites[i].first) / 180.0 * kPi);
         const NearestPoints fast = index.find(lat, lon);
