@@ -420,9 +420,11 @@ bool Form1::startUp()
     const QString newVersion = path(u"newversion.exe"_s);
     if (isPresent(newVersion)) {
         const QString starter = path(u"Starter.exe"_s);
-        if (isPresent(starter)) {
-            m_launcher->startDetached(
-                starter, {QDir::toNativeSeparators(m_programFolder) + u"|Velmaro"_s});
+        // A Starter that cannot be started counts as missing: ending here would end every
+        // later start too, while the new version waits for ever.
+        if (isPresent(starter)
+            && m_launcher->startDetached(
+                starter, {QDir::toNativeSeparators(m_programFolder) + u"|Velmaro"_s})) {
             Chiudi();
             return false;
         }

@@ -227,6 +227,7 @@ void Form1Test::waitingNewVersionIsHandedToStarterOnlyWhenBothFilesArePresent()
         bool withStarter;
         QByteArray starter;
         bool handsOver;
+        bool starterStarts = true;
     };
     const Case cases[] = {
         {"both present", "MZ new", true, "MZ starter", true},
@@ -234,10 +235,13 @@ void Form1Test::waitingNewVersionIsHandedToStarterOnlyWhenBothFilesArePresent()
         // An empty file counts as absent, for either of the two.
         {"empty newversion.exe", {}, true, "MZ starter", false},
         {"empty Starter.exe", "MZ new", true, {}, false},
+        // Ending there would end every later start as well.
+        {"Starter.exe cannot be started", "MZ new", true, "MZ starter", false, false},
     };
     const QByteArray earlierUso = usoFile({"7", "1", "2", "3", "4", "5", "6", "8", ".5"});
     for (const Case& c : cases) {
         WindowRun run;
+        run.launcher.setSucceeds(c.starterStarts);
         QVERIFY(run.folder.write(u"newversion.exe"_s, c.newVersion));
         if (c.withStarter) {
             QVERIFY(run.folder.write(u"Starter.exe"_s, c.starter));
@@ -249,7 +253,7 @@ void Form1Test::waitingNewVersionIsHandedToStarterOnlyWhenBothFilesArePresent()
         QVERIFY2(shown == !c.handsOver, c.label);
         QVERIFY2(run.folder.exists(u"newversion.exe"_s) == c.handsOver, c.label);
         QVERIFY2(run.folder.exists(u"Starter.exe"_s) == c.withStarter, c.label);
-        QCOMPARE(run.launcher.count(), c.handsOver ? 1 : 0);
+        QCOMPARE(run.launcher.count(), c.handsOver || !c.starterStarts ? 1 : 0);
         if (c.handsOver) {
             const QString folder = QDir::toNativeSeparators(run.folder.programFolder());
             QCOMPARE(run.launcher.starts().front().program,
