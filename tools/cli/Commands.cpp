@@ -1,6 +1,7 @@
 #include "tools/cli/Commands.h"
 
 #include "tools/cli/BatchCommand.h"
+#include "tools/cli/ExportCommand.h"
 #include "tools/cli/ReportCommand.h"
 #include "tools/cli/SiteCommand.h"
 #include "tools/cli/SpectrumCommand.h"
@@ -19,6 +20,7 @@ std::span<const Command> commands()
         batchCommand(),
         spectrumCommand(),
         reportCommand(),
+        exportCommand(),
     };
     return table;
 }
