@@ -1,0 +1,138 @@
+// The main window with the real data on the offscreen platform, maps not included:
+//   KeyReleaseToBoxesWritten: a key released in Text1 until every result box is written;
+//   StartUpUntilShown: building the window, its start-up and show().
+// Run: QT_QPA_PLATFORM=offscreen build/bench/window_bench
+#include "common/Clock.h"
+#include "common/ProcessLauncher.h"
+#include "common/gui/Dialogs.h"
+#include "tools/dbbuild/DatabaseBuilder.h"
+#include "velmaro/window/Form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class SilentDialogs final : public velmaro::common::gui::Dialogs
+{
+public:
+    Answer show(QWidget*, const QString&, const QString&, Icon, Buttons buttons) override
+    {
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+    }
+};
+
+class NoLauncher final : public velmaro::common::ProcessLauncher
+{
+public:
+    bool startDetached(const QString&, const QStringList&) override { return false; }
+};
+
+// A program folder with the database built from the real data, or nothing without the data.
+struct Installation
+{
+    QTemporaryDir root;
+    bool ready = false;
+
+    Installation()
+    {
+        const std::filesystem::path data = VELMARO_TEST_DATA_DIR;
+        QDir(root.path()).mkpath(u"program"_s);
+        ready = std::filesystem::exists(data / "grid.csv")
+                && velmaro::tools::buildDatabase(
+                       data, std::filesystem::path(programFolder().toStdU16String())
+                                 / "Database.mdb")
+                       .has_value();
+    }
+    QString programFolder() const { return root.filePath(u"program"_s); }
+};
+
+Installation& installation()
+{
+    static Installation instance;
+    return instance;
+}
+
+struct Run
+{
+    SilentDialogs dialogs;
+    NoLauncher launcher;
+    velmaro::common::SystemClock clock;
+    std::unique_ptr<velmaro::window::Form1> form;
+
+    Run()
+    {
+        velmaro::window::Form1Parts parts;
+        parts.programFolder = installation().programFolder();
+        parts.workFolder = installation().root.filePath(u"work"_s);
+        parts.dialogs = &dialogs;
+        parts.processLauncher = &launcher;
+        parts.clock = &clock;
+        form = std::make_unique<velmaro::window::Form1>(parts);
+    }
+};
+
+void KeyReleaseToBoxesWritten(benchmark::State& state)
+{
+    if (!installation().ready) {
+        state.SkipWithError("no real data (VELMARO_TEST_DATA_DIR)");
+        return;
+    }
+    Run run;
+    run.form->startUp();
+    auto* text1 = run.form->findChild<QLineEdit*>(u"Text1"_s);
+    auto* text2 = run.form->findChild<QLineEdit*>(u"Text2"_s);
+    text2->setText(u"42.354"_s);
+    text1->setText(u"13.392"_s);
+    for (auto _ : state) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+        QApplication::sendEvent(text1, &release);
+    }
+    if (run.form->lastOutput().text10.empty()) {
+        state.SkipWithError("no parameters computed");
+    }
+}
+BENCHMARK(KeyReleaseToBoxesWritten)->Unit(benchmark::kMicrosecond);
+
+void StartUpUntilShown(benchmark::State& state)
+{
+    if (!installation().ready) {
+        state.SkipWithError("no real data (VELMARO_TEST_DATA_DIR)");
+        return;
+    }
+    for (auto _ : state) {
+        Run run;
+        run.form->startUp();
+        run.form->show();
+        state.PauseTiming();
+        run.form->hide();
+        QFile::remove(QDir(installation().programFolder()).filePath(u"Uso.dat"_s));
+        run.form.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(StartUpUntilShown)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
