@@ -2,6 +2,7 @@
 
 #include "common/Database.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -195,6 +196,25 @@ std::optional<std::vector<std::string>> Filtro(const Catalogue& catalogue,
     return std::nullopt;
 }
 
+namespace {
+
+// The region row a province's region number names after rounding, or none.
+std::optional<int> regionRow(const Catalogue& catalogue, const ProvinceRow& province)
+{
+    const std::optional<double> number = regionNumber(province);
+    if (!number) {
+        return std::nullopt;
+    }
+    // Rounded half to even, as a conversion to a whole number does.
+    const double r = std::nearbyint(*number);
+    if (r >= 1.0 && r <= static_cast<double>(catalogue.regionCount())) {
+        return static_cast<int>(r);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 MunicipalityChoice chooseMunicipality(const Catalogue& catalogue, std::string_view text)
 {
     MunicipalityChoice choice;
@@ -215,15 +235,61 @@ MunicipalityChoice chooseMunicipality(const Catalogue& catalogue, std::string_vi
             if (province.ID != p) {
                 continue;
             }
-            const std::optional<double> number = regionNumber(province);
-            if (!number) {
-                continue;
+            if (const std::optional<int> r = regionRow(catalogue, province)) {
+                choice.region = catalogue.Regioni[static_cast<std::size_t>(*r)].Regione;
             }
-            // Rounded half to even, as a conversion to a whole number does.
-            const double r = std::nearbyint(*number);
-            if (r >= 1.0 && r <= static_cast<double>(catalogue.regionCount())) {
-                choice.region = catalogue.Regioni[static_cast<std::size_t>(r)].Regione;
-            }
+        }
+    }
+    return choice;
+}
+
+MunicipalityFinder::MunicipalityFinder(const Catalogue& catalogue)
+    : m_catalogue(&catalogue)
+{
+    for (int i = 1; i <= catalogue.municipalityCount(); ++i) {
+        if (std::optional<std::string> text = listText(catalogue, i)) {
+            m_byText.emplace_back(std::move(*text), i);
+        }
+    }
+    std::stable_sort(m_byText.begin(), m_byText.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int j = 1; j <= catalogue.provinceCount(); ++j) {
+        const ProvinceRow& province = catalogue.Province[static_cast<std::size_t>(j)];
+        if (const std::optional<int> r = regionRow(catalogue, province)) {
+            m_regionByProvinceNumber.emplace_back(
+                province.ID, catalogue.Regioni[static_cast<std::size_t>(*r)].Regione);
+        }
+    }
+    // Stable, then the last of each number kept: a later province row overwrites.
+    std::stable_sort(m_regionByProvinceNumber.begin(), m_regionByProvinceNumber.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::int16_t, std::string>> last;
+    for (std::size_t k = 0; k < m_regionByProvinceNumber.size(); ++k) {
+        if (k + 1 < m_regionByProvinceNumber.size()
+            && m_regionByProvinceNumber[k + 1].first == m_regionByProvinceNumber[k].first) {
+            continue;
+        }
+        last.push_back(std::move(m_regionByProvinceNumber[k]));
+    }
+    m_regionByProvinceNumber = std::move(last);
+}
+
+MunicipalityChoice MunicipalityFinder::choose(std::string_view text) const
+{
+    MunicipalityChoice choice;
+    const auto [first, end] = std::equal_range(
+        m_byText.begin(), m_byText.end(), std::pair<std::string, int>(std::string(text), 0),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = first; it != end; ++it) {
+        const MunicipalityRow& row = m_catalogue->Comuni[static_cast<std::size_t>(it->second)];
+        choice.latitude = row.Latitudine;
+        choice.longitude = row.Longitudine;
+        choice.province = m_catalogue->Province[static_cast<std::size_t>(row.Provincia)].Provincia;
+        const auto region = std::lower_bound(
+            m_regionByProvinceNumber.begin(), m_regionByProvinceNumber.end(), row.Provincia,
+            [](const auto& entry, std::int16_t number) { return entry.first < number; });
+        if (region != m_regionByProvinceNumber.end() && region->first == row.Provincia) {
+            choice.region = region->second;
         }
     }
     return choice;

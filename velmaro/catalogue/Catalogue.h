@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmaro::catalogue {
@@ -82,5 +83,23 @@ struct MunicipalityChoice
     std::string region;                   // Text15
 };
 MunicipalityChoice chooseMunicipality(const Catalogue& catalogue, std::string_view listText);
+
+// The same answers as chooseMunicipality, found through an index built once instead of a scan of
+// every municipality and province per choice; for many choices on one catalogue (a batch). The
+// catalogue must outlive the finder and stay unchanged.
+class MunicipalityFinder
+{
+public:
+    explicit MunicipalityFinder(const Catalogue& catalogue);
+    MunicipalityChoice choose(std::string_view listText) const;
+
+private:
+    const Catalogue* m_catalogue = nullptr;
+    // (list text, municipality) sorted by text, rows in table order within one text.
+    std::vector<std::pair<std::string, int>> m_byText;
+    // (province number, region name) sorted by number: the region the last province carrying
+    // that number with a usable region number gives; numbers without one are absent.
+    std::vector<std::pair<std::int16_t, std::string>> m_regionByProvinceNumber;
+};
 
 } // namespace velmaro::catalogue

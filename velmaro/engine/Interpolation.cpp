@@ -35,6 +35,9 @@ std::optional<std::pair<std::int16_t, std::int16_t>> bracketingPeriods(int perio
 
 float interpolateInPeriod(float p1, float p2, int periodYears, int tr1Years, int tr2Years)
 {
+    if (p1 == p2) {
+        return p1; // also where the logarithms are undefined (two zeros)
+    }
     const float ratio = p2 / p1;
     const double tr = static_cast<double>(periodYears);
     const double tr1 = static_cast<double>(tr1Years);

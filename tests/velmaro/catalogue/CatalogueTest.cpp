@@ -12,6 +12,24 @@ namespace {
 
 using namespace test_support;
 
+// The finder must answer every list text, and texts of no municipality, as the scan does.
+void expectFinderAgrees(const Catalogue& catalogue, int stride = 1)
+{
+    const MunicipalityFinder finder(catalogue);
+    std::vector<std::string> texts{"", "nothing (XX)"};
+    for (int i = 1; i <= catalogue.municipalityCount(); i += stride) {
+        texts.push_back(listText(catalogue, i).value_or(catalogue.Comuni[static_cast<std::size_t>(i)].Comune));
+    }
+    for (const std::string& text : texts) {
+        const MunicipalityChoice scan = chooseMunicipality(catalogue, text);
+        const MunicipalityChoice found = finder.choose(text);
+        ASSERT_EQ(found.latitude, scan.latitude) << text;
+        ASSERT_EQ(found.longitude, scan.longitude) << text;
+        ASSERT_EQ(found.province, scan.province) << text;
+        ASSERT_EQ(found.region, scan.region) << text;
+    }
+}
+
 // Two regions, three provinces (the second region's province row comes first alphabetically
 // last), municipalities with a shared name across and within provinces.
 FixtureData smallCatalogue()
@@ -124,6 +142,7 @@ TEST_F(CatalogueTest, ChoosingAnEntryGivesItsStoredTextsAndItsRegion)
         EXPECT_EQ(choice.province, c.province);
         EXPECT_EQ(choice.region, c.region);
     }
+    expectFinderAgrees(m_catalogue);
 }
 
 // Tables the builder refuses: nulls, numbers where texts belong, broken numbering.
@@ -166,6 +185,7 @@ TEST(CatalogueOddTables, NullsNumbersAndBrokenNumberingAreHandled)
     // The region of the choice is rounded to a whole row number: 1.6 gives region 2.
     EXPECT_EQ(chooseMunicipality(c, "C (CC)").region, "Due");
     EXPECT_EQ(chooseMunicipality(c, "C (CC)").province, "P3");
+    expectFinderAgrees(c);
 }
 
 TEST(CatalogueOddTables, MissingDatabaseGivesEmptyLists)
@@ -225,6 +245,7 @@ TEST(CatalogueRealData, LAquilaAndTheSardinianProvinces)
     const auto aq = Filtro(c, FilterOption::Provincia, "L'Aquila", "");
     ASSERT_TRUE(aq.has_value());
     EXPECT_EQ(aq->size(), 108U);
+    expectFinderAgrees(c, 41); // the scan is slow: a spread sample of the texts
 }
 
 } // namespace
