@@ -5,7 +5,6 @@
 #include "common/Clock.h"
 #include "common/ProcessLauncher.h"
 #include "common/gui/Dialogs.h"
-#include "tools/dbbuild/DatabaseBuilder.h"
 #include "velmaro/window/Form1.h"
 
 #include <QApplication>
@@ -18,6 +17,8 @@
 
 #include <filesystem>
 #include <memory>
+
+#include "tools/dbbuild/DatabaseBuilder.h"
 
 namespace {
 
@@ -48,11 +49,11 @@ struct Installation
     {
         const std::filesystem::path data = VELMARO_TEST_DATA_DIR;
         QDir(root.path()).mkpath(u"program"_s);
-        ready = std::filesystem::exists(data / "grid.csv")
-                && velmaro::tools::buildDatabase(
-                       data, std::filesystem::path(programFolder().toStdU16String())
-                                 / "Database.mdb")
-                       .has_value();
+        ready =
+            std::filesystem::exists(data / "grid.csv")
+            && velmaro::tools::buildDatabase(
+                   data, std::filesystem::path(programFolder().toStdU16String()) / "Database.mdb")
+                   .has_value();
     }
     QString programFolder() const { return root.filePath(u"program"_s); }
 };

@@ -28,10 +28,10 @@ int main(int argc, char** argv)
     velmaro::common::SystemClock clock;
 
     std::unique_ptr<velmaro::window::MapPane> maps = std::make_unique<velmaro::window::NoMapPane>();
-    std::unique_ptr<velmaro::window::ExportSink> exporter
-        = std::make_unique<velmaro::window::NoExportSink>();
-    std::unique_ptr<velmaro::window::UpdateHook> update
-        = std::make_unique<velmaro::window::NoUpdateHook>();
+    std::unique_ptr<velmaro::window::ExportSink> exporter =
+        std::make_unique<velmaro::window::NoExportSink>();
+    std::unique_ptr<velmaro::window::UpdateHook> update =
+        std::make_unique<velmaro::window::NoUpdateHook>();
 
     // --- maps: replace `maps` with the two map widgets ---
     // --- end maps ---
@@ -52,7 +52,8 @@ int main(int argc, char** argv)
     parts.exporter = exporter.get();
     parts.update = update.get();
     velmaro::window::Form1 form(parts);
-    QObject::connect(&form, &velmaro::window::Form1::runEnded, &app, [] { QCoreApplication::exit(0); });
+    QObject::connect(&form, &velmaro::window::Form1::runEnded, &app,
+                     [] { QCoreApplication::exit(0); });
 
     // --- spectra: add the menu item and follow the site (form.addMenuItem, addCalcolaListener) ---
     // --- end spectra ---

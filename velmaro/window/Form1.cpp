@@ -219,8 +219,8 @@ void Form1::buildControls()
     m_combo6 = at.place(new SortedComboBox(frame7), 1320, 1020, 2160, kListHeight);
     m_combo6->setObjectName(u"Combo6"_s);
 
-    QGroupBox* frame1 = frame(u"Frame1"_s, u"Coordinate geografiche sito (sessadecimali)"_s, 120,
-                              3300, 3600, 1140);
+    QGroupBox* frame1 =
+        frame(u"Frame1"_s, u"Coordinate geografiche sito (sessadecimali)"_s, 120, 3300, 3600, 1140);
     at.label(frame1, u"Latitudine [DEG}"_s, 120, 390, 1560);
     box(frame1, 2, false, 1800, 360, 1320)->setToolTip(u"Angolo sessadecimale"_s);
     at.label(frame1, u"N"_s, 3200, 390, 240);
@@ -256,8 +256,8 @@ void Form1::buildControls()
     m_combo1 = list(frame3, u"Combo1"_s, {u"10"_s, u"50"_s, u"100"_s}, 2400, 345, 1080);
     m_combo2 = list(frame3, u"Combo2"_s, {u"I "_s, u"II"_s, u"III"_s, u"IV"_s}, 2400, 725, 1080);
     box(frame3, 3, true, 2400, 1120, 1080);
-    m_combo3 = list(frame3, u"Combo3"_s, {u"SLO"_s, u"SLD"_s, u"SLV"_s, u"SLC"_s}, 2400, 1485,
-                    1080);
+    m_combo3 =
+        list(frame3, u"Combo3"_s, {u"SLO"_s, u"SLD"_s, u"SLV"_s, u"SLC"_s}, 2400, 1485, 1080);
     box(frame3, 4, true, 2400, 1880, 1080);
     box(frame3, 5, true, 2400, 2260, 1080);
 
@@ -275,8 +275,8 @@ void Form1::buildControls()
         box(frame2, nearRows[i], true, 1680, y, 1200);
     }
 
-    QGroupBox* frame4 = frame(u"Frame4"_s, u"Parametri spettrali interpolati"_s, 3840, 1920, 3015,
-                              1380);
+    QGroupBox* frame4 =
+        frame(u"Frame4"_s, u"Parametri spettrali interpolati"_s, 3840, 1920, 3015, 1380);
     QLabel* agCaption = at.label(frame4, u"a    [m/s  ]"_s, 120, 330, 1560);
     at.small(agCaption, u"a"_s, u"g"_s, 105);
     at.small(agCaption, u"a    [m/s"_s, u"2"_s, -45);
@@ -522,8 +522,8 @@ void Form1::chooseMunicipality()
     }
     m_text[14]->clear();
     m_text[15]->clear();
-    const catalogue::MunicipalityChoice choice
-        = catalogue::chooseMunicipality(m_catalogue, toStd(m_combo4->currentText()));
+    const catalogue::MunicipalityChoice choice =
+        catalogue::chooseMunicipality(m_catalogue, toStd(m_combo4->currentText()));
     if (choice.latitude) {
         m_text[2]->setText(fromStd(*choice.latitude));
     }
@@ -541,8 +541,8 @@ void Form1::Calcola()
         return;
     }
     if (!m_computer) {
-        m_computer
-            = std::make_unique<engine::SiteComputer>(m_grid, fsPath(path(u"Database.mdb"_s)));
+        m_computer =
+            std::make_unique<engine::SiteComputer>(m_grid, fsPath(path(u"Database.mdb"_s)));
     }
     const engine::SiteInput input{toStd(m_text[1]->text()),       toStd(m_text[2]->text()),
                                   toStd(m_text[15]->text()),      toStd(m_combo1->currentText()),
@@ -623,7 +623,8 @@ QString Form1::controlText(const QString& objectName) const
     bool ok = false;
     if (objectName.startsWith(u"Text"_s)) {
         const int number = objectName.mid(4).toInt(&ok);
-        if (ok && number >= 1 && number <= 15 && objectName == u"Text"_s + QString::number(number)) {
+        if (ok && number >= 1 && number <= 15
+            && objectName == u"Text"_s + QString::number(number)) {
             return m_text[static_cast<std::size_t>(number)]->text();
         }
         return {};

@@ -21,12 +21,13 @@ int main(int argc, char** argv)
     using velmaro::window::internetPicture;
     using velmaro::window::programIcon;
     using velmaro::window::timerPicture;
-    const bool saved =
-        timerPicture().convertToFormat(QImage::Format_RGB32)
-            .save(folder.filePath(QStringLiteral("Timer.bmp")), "BMP")
-        && internetPicture().convertToFormat(QImage::Format_RGB32)
-               .save(folder.filePath(QStringLiteral("Internet.bmp")), "BMP")
-        && programIcon().save(folder.filePath(QStringLiteral("Velmaro.png")), "PNG");
+    const bool saved = timerPicture()
+                           .convertToFormat(QImage::Format_RGB32)
+                           .save(folder.filePath(QStringLiteral("Timer.bmp")), "BMP")
+                       && internetPicture()
+                              .convertToFormat(QImage::Format_RGB32)
+                              .save(folder.filePath(QStringLiteral("Internet.bmp")), "BMP")
+                       && programIcon().save(folder.filePath(QStringLiteral("Velmaro.png")), "PNG");
     if (!saved) {
         std::fputs("cannot write the pictures\n", stderr);
         return 1;

@@ -69,8 +69,8 @@ QImage programIcon()
     p.drawRoundedRect(QRectF(2, 2, 60, 60), 10, 10);
     // A seismic trace across the tile.
     QPainterPath trace;
-    const QPointF points[] = {{6, 34},  {16, 34}, {20, 26}, {24, 44}, {29, 12},
-                              {34, 54}, {38, 22}, {42, 40}, {46, 30}, {50, 34}, {58, 34}};
+    const QPointF points[] = {{6, 34},  {16, 34}, {20, 26}, {24, 44}, {29, 12}, {34, 54},
+                              {38, 22}, {42, 40}, {46, 30}, {50, 34}, {58, 34}};
     trace.moveTo(points[0]);
     for (const QPointF& point : points) {
         trace.lineTo(point);
@@ -81,8 +81,8 @@ QImage programIcon()
     // Four grid points around the site, as the program finds them.
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
-    for (const QPointF& corner : {QPointF(12, 12), QPointF(52, 12), QPointF(12, 52),
-                                  QPointF(52, 52)}) {
+    for (const QPointF& corner :
+         {QPointF(12, 12), QPointF(52, 12), QPointF(12, 52), QPointF(52, 52)}) {
         p.drawEllipse(corner, 3.5, 3.5);
     }
     return image;

@@ -30,8 +30,8 @@ int deleteTmpFiles(const QString& folder)
 {
     QDir dir(folder);
     // Name filters of QDir ignore letter case unless told otherwise, as the platform's own rule.
-    const QStringList names = dir.entryList({QStringLiteral("*.tmp")},
-                                            QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names =
+        dir.entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
     int deleted = 0;
     for (const QString& name : names) {
         if (dir.remove(name)) {
@@ -47,9 +47,8 @@ void makeWorkFolder(const QString& folder)
         return;
     }
     if (QDir().mkpath(folder)) {
-        QFile::setPermissions(folder,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner);
     }
 }
 

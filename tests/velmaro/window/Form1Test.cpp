@@ -1,8 +1,7 @@
 // The main window driven with real widgets on the offscreen platform, over temporary program
 // folders with a small real database.
-#include "tests/velmaro/window/WindowFixture.h"
-
 #include "common/UsageStats.h"
+#include "tests/velmaro/window/WindowFixture.h"
 #include "velmaro/engine/SiteResult.h"
 #include "velmaro/window/Pictures.h"
 #include "velmaro/window/StatusPanel.h"
@@ -33,11 +32,11 @@ namespace {
 
 const QByteArray kNineZeros = "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
 
-const QString kFolderMessage
-    = u"Si è verificato un errore nell'accesso alla directory in cui è installata "
-      u"l'applicazione: se si utilizza Windows Vista (con UAC attivo) o Windows 7 "
-      u"disinstallare l'applicazione e reinstallarla in una directory accessibile "
-      u"(es.: c:\\corvanti)."_s;
+const QString kFolderMessage =
+    u"Si è verificato un errore nell'accesso alla directory in cui è installata "
+    u"l'applicazione: se si utilizza Windows Vista (con UAC attivo) o Windows 7 "
+    u"disinstallare l'applicazione e reinstallarla in una directory accessibile "
+    u"(es.: c:\\corvanti)."_s;
 
 QByteArray usoFile(std::initializer_list<const char*> values)
 {
@@ -110,8 +109,8 @@ void Form1Test::startUpInAFreshFolderWritesItsFilesAndSelectsTheDefaults()
     QCOMPARE(run.combo(2)->currentText(), u"II"_s);
     QCOMPARE(run.combo(3)->currentText(), u"SLV"_s);
     // The site is (0, 0), far from every grid point: only the design situation is shown.
-    QCOMPARE(results(run), (QStringList{u"50"_s, u"10%"_s, u"475"_s, {}, {}, {}, {}, {}, {}, {},
-                                        {}}));
+    QCOMPARE(results(run),
+             (QStringList{u"50"_s, u"10%"_s, u"475"_s, {}, {}, {}, {}, {}, {}, {}, {}}));
     QVERIFY(run.form().findChild<QRadioButton*>(u"Option1"_s)->isChecked());
     QCOMPARE(run.items(4), velmaro::test_support::fixtureMunicipalityTexts());
     QCOMPARE(run.combo(4)->currentText(), QString());
@@ -185,9 +184,8 @@ void Form1Test::controlsCarryTheirNamesCaptionsAndLook()
         QVERIFY2(box != nullptr, qPrintable(frame.name));
         QCOMPARE(box->title(), frame.caption);
     }
-    const Named options[] = {{u"Option1"_s, u"nessuno"_s},
-                             {u"Option2"_s, u"provincia"_s},
-                             {u"Option3"_s, u"regione"_s}};
+    const Named options[] = {
+        {u"Option1"_s, u"nessuno"_s}, {u"Option2"_s, u"provincia"_s}, {u"Option3"_s, u"regione"_s}};
     for (const Named& option : options) {
         QCOMPARE(form.findChild<QRadioButton*>(option.name)->text(), option.caption);
     }
@@ -215,7 +213,8 @@ void Form1Test::controlsCarryTheirNamesCaptionsAndLook()
     }
     QCOMPARE(panel(run, u"Uso"_s)->width(), static_cast<int>(std::lround(1200 * dpiX / 1440)));
     QCOMPARE(panel(run, u"Timer"_s)->width(), static_cast<int>(std::lround(2000 * dpiX / 1440)));
-    QVERIFY(panel(run, u"Download"_s)->width() >= static_cast<int>(std::lround(1440 * dpiX / 1440)));
+    QVERIFY(panel(run, u"Download"_s)->width()
+            >= static_cast<int>(std::lround(1440 * dpiX / 1440)));
 }
 
 void Form1Test::waitingNewVersionIsHandedToStarterOnlyWhenBothFilesArePresent()
@@ -258,8 +257,7 @@ void Form1Test::waitingNewVersionIsHandedToStarterOnlyWhenBothFilesArePresent()
             const QString folder = QDir::toNativeSeparators(run.folder.programFolder());
             QCOMPARE(run.launcher.starts().front().program,
                      QDir(run.folder.programFolder()).filePath(u"Starter.exe"_s));
-            QCOMPARE(run.launcher.starts().front().arguments,
-                     QStringList{folder + u"|Velmaro"_s});
+            QCOMPARE(run.launcher.starts().front().arguments, QStringList{folder + u"|Velmaro"_s});
             QVERIFY(run.form().hasEnded());
             QVERIFY(!run.form().isVisible());
             QCOMPARE(run.runEnds, 1);
@@ -380,8 +378,7 @@ void Form1Test::filtersNarrowTheMunicipalityList()
     const QString latitude = run.textOf(2);
     QVERIFY(run.pick(5, u"L'Aquila"_s));
     QVERIFY(option2->isChecked());
-    QCOMPARE(run.items(4), (QStringList{u"aielli (AQ)"_s, u"Avezzano (AQ)"_s,
-                                        u"L'Aquila (AQ)"_s}));
+    QCOMPARE(run.items(4), (QStringList{u"aielli (AQ)"_s, u"Avezzano (AQ)"_s, u"L'Aquila (AQ)"_s}));
     // A refill empties the typed text of Combo4 and leaves the boxes.
     QCOMPARE(run.combo(4)->currentText(), QString());
     QCOMPARE(run.textOf(2), latitude);
@@ -604,8 +601,7 @@ void Form1Test::badDatabaseAndCoordinatesKeepTheWindowWorking()
     QVERIFY(run.startUp());
     int runs = 0;
     run.form().addCalcolaListener([&] { ++runs; });
-    const QString typed[] = {u"abc"_s, u"-"_s, u"1e400"_s, QString(200, u'9'),
-                             u"42.35.1"_s};
+    const QString typed[] = {u"abc"_s, u"-"_s, u"1e400"_s, QString(200, u'9'), u"42.35.1"_s};
     for (const QString& text : typed) {
         run.text(2)->selectAll();
         run.type(2, text);

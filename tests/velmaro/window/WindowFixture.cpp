@@ -1,12 +1,12 @@
 #include "tests/velmaro/window/WindowFixture.h"
 
-#include "tools/dbbuild/DatabaseBuilder.h"
-
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "tools/dbbuild/DatabaseBuilder.h"
 
 namespace velmaro::test_support {
 
