@@ -242,8 +242,8 @@ std::optional<double> numberFromFieldText(std::string_view text)
         return std::nullopt;
     }
     double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                              std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }
@@ -442,8 +442,8 @@ Expected<Database> Database::open(const std::filesystem::path& file)
     database.m_file = file;
     // Opening is lazy in the engine; touching the schema tells a database from any other file.
     sqlite3_stmt* probe = nullptr;
-    int probeRc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &probe,
-                                     nullptr);
+    int probeRc =
+        sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &probe, nullptr);
     if (probeRc == SQLITE_OK) {
         probeRc = sqlite3_step(probe);
     }
@@ -452,8 +452,8 @@ Expected<Database> Database::open(const std::filesystem::path& file)
         const ErrorCode code = (probeRc == SQLITE_NOTADB || probeRc == SQLITE_CORRUPT)
                                    ? ErrorCode::BadData
                                    : ErrorCode::ReadFailed;
-        return makeError(code, "not a readable database: " + file.string() + ": "
-                                   + sqlite3_errmsg(db));
+        return makeError(code,
+                         "not a readable database: " + file.string() + ": " + sqlite3_errmsg(db));
     }
     return database;
 }
@@ -464,9 +464,9 @@ bool Database::hasTable(std::string_view table) const
         return false;
     }
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db,
-                           "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ?1",
-                           -1, &statement, nullptr)
+    if (sqlite3_prepare_v2(
+            m_db, "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ?1", -1,
+            &statement, nullptr)
         != SQLITE_OK) {
         sqlite3_finalize(statement);
         return false;
@@ -483,13 +483,13 @@ Expected<TableReader> Database::prepare(const std::string& sql, std::string_view
         return makeError(ErrorCode::ReadFailed, "database is closed");
     }
     sqlite3_stmt* statement = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &statement,
-                                      nullptr);
+    const int rc =
+        sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(statement);
         const std::string message = sqlite3_errmsg(m_db);
-        const bool missing = message.rfind("no such table", 0) == 0
-                             || message.rfind("no such column", 0) == 0;
+        const bool missing =
+            message.rfind("no such table", 0) == 0 || message.rfind("no such column", 0) == 0;
         return makeError(missing ? ErrorCode::NotFound : ErrorCode::ReadFailed,
                          "table \"" + std::string(table) + "\": " + message);
     }
@@ -510,15 +510,14 @@ Expected<TableReader> Database::readTable(std::string_view table) const
     return reader;
 }
 
-Expected<TableReader> Database::readRowsWhere(std::string_view table,
-                                              std::string_view column,
-                                              std::int64_t value) const
+Expected<TableReader>
+Database::readRowsWhere(std::string_view table, std::string_view column, std::int64_t value) const
 {
     if (!hasTable(table)) {
         return makeError(ErrorCode::NotFound, "no table \"" + std::string(table) + "\"");
     }
-    const std::string from = "SELECT * FROM " + quotedIdentifier(table) + " WHERE "
-                             + quotedIdentifier(column) + " = ?1";
+    const std::string from =
+        "SELECT * FROM " + quotedIdentifier(table) + " WHERE " + quotedIdentifier(column) + " = ?1";
     Expected<TableReader> reader = prepare(from + " ORDER BY rowid", table);
     if (!reader) {
         reader = prepare(from, table);

@@ -113,9 +113,8 @@ public:
 
     // The rows of `table` whose column `column` holds the whole number `value`, in table order.
     // Uses the column's index when there is one. NotFound for a missing table or column.
-    Expected<TableReader> readRowsWhere(std::string_view table,
-                                        std::string_view column,
-                                        std::int64_t value) const;
+    Expected<TableReader>
+    readRowsWhere(std::string_view table, std::string_view column, std::int64_t value) const;
 
     // True when the table exists.
     bool hasTable(std::string_view table) const;

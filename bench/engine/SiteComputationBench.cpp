@@ -1,4 +1,3 @@
-#include "tools/dbbuild/DatabaseBuilder.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/NearestPoints.h"
 #include "velmaro/engine/SiteComputation.h"
@@ -11,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tools/dbbuild/DatabaseBuilder.h"
 
 namespace {
 
@@ -46,9 +47,8 @@ std::vector<SiteInput> sites(const char* limitState, const char* cu)
     for (int i = 0; i < 64; ++i) {
         const double lat = 37.0 + 9.0 * (i % 8) / 8.0 + 0.013 * i;
         const double lon = 8.0 + 9.0 * (i / 8) / 8.0 + 0.017 * i;
-        inputs.push_back(
-            SiteInput{std::to_string(lon).substr(0, 7), std::to_string(lat).substr(0, 7), "",
-                      "50", cu, limitState});
+        inputs.push_back(SiteInput{std::to_string(lon).substr(0, 7),
+                                   std::to_string(lat).substr(0, 7), "", "50", cu, limitState});
     }
     return inputs;
 }

@@ -89,23 +89,22 @@ std::vector<ProvinceRow> CaricaProvince(const std::filesystem::path& databaseFil
 
 std::vector<MunicipalityRow> CaricaComuni(const std::filesystem::path& databaseFile)
 {
-    return loadRows<MunicipalityRow>(
-        databaseFile, kMunicipalityTable,
-        [](const common::TableReader& reader, MunicipalityRow& row) {
-            readText(reader, "Comune", row.Comune);
-            // An empty text or a null leaves the coordinate empty.
-            std::string latitude;
-            readText(reader, "Latitudine", latitude);
-            if (!latitude.empty()) {
-                row.Latitudine = std::move(latitude);
-            }
-            std::string longitude;
-            readText(reader, "Longitudine", longitude);
-            if (!longitude.empty()) {
-                row.Longitudine = std::move(longitude);
-            }
-            readInt16(reader, "Provincia", row.Provincia);
-        });
+    return loadRows<MunicipalityRow>(databaseFile, kMunicipalityTable,
+                                     [](const common::TableReader& reader, MunicipalityRow& row) {
+                                         readText(reader, "Comune", row.Comune);
+                                         // An empty text or a null leaves the coordinate empty.
+                                         std::string latitude;
+                                         readText(reader, "Latitudine", latitude);
+                                         if (!latitude.empty()) {
+                                             row.Latitudine = std::move(latitude);
+                                         }
+                                         std::string longitude;
+                                         readText(reader, "Longitudine", longitude);
+                                         if (!longitude.empty()) {
+                                             row.Longitudine = std::move(longitude);
+                                         }
+                                         readInt16(reader, "Provincia", row.Provincia);
+                                     });
 }
 
 Catalogue loadCatalogue(const std::filesystem::path& databaseFile)
@@ -147,7 +146,9 @@ std::optional<std::vector<std::string>> Filtro(const Catalogue& catalogue,
             }
         }
     };
-    const auto all = [](const MunicipalityRow&) { return true; };
+    const auto all = [](const MunicipalityRow&) {
+        return true;
+    };
 
     switch (option) {
     case FilterOption::NoneSelected:

@@ -42,9 +42,9 @@ float interpolateInPeriod(float p1, float p2, int periodYears, int tr1Years, int
     const double tr = static_cast<double>(periodYears);
     const double tr1 = static_cast<double>(tr1Years);
     const double tr2 = static_cast<double>(tr2Years);
-    const double exponent = Log10(static_cast<double>(p1))
-                            + Log10(static_cast<double>(ratio)) * Log10(tr / tr1)
-                                  / Log10(tr2 / tr1);
+    const double exponent =
+        Log10(static_cast<double>(p1))
+        + Log10(static_cast<double>(ratio)) * Log10(tr / tr1) / Log10(tr2 / tr1);
     return static_cast<float>(std::pow(10.0, exponent));
 }
 

@@ -12,8 +12,8 @@ namespace {
 int usableCount(const HazardGrid& grid)
 {
     std::size_t n = grid.count > 0 ? static_cast<std::size_t>(grid.count) : 0;
-    for (std::size_t size : {grid.ID.size(), grid.Codice.size(), grid.Latitudine.size(),
-                             grid.Longitudine.size()}) {
+    for (std::size_t size :
+         {grid.ID.size(), grid.Codice.size(), grid.Latitudine.size(), grid.Longitudine.size()}) {
         n = std::min(n, size > 0 ? size - 1 : 0);
     }
     return static_cast<int>(n);
@@ -38,17 +38,15 @@ struct BestFour
     std::array<int, 4> index{};
     int size = 0;
 
-    float worst() const
-    {
-        return size < 4 ? std::numeric_limits<float>::infinity() : distance[3];
-    }
+    float worst() const { return size < 4 ? std::numeric_limits<float>::infinity() : distance[3]; }
 
     void offer(float d, int i)
     {
         int pos = size;
-        while (pos > 0 && (d < distance[static_cast<std::size_t>(pos - 1)]
-                           || (d == distance[static_cast<std::size_t>(pos - 1)]
-                               && i < index[static_cast<std::size_t>(pos - 1)]))) {
+        while (pos > 0
+               && (d < distance[static_cast<std::size_t>(pos - 1)]
+                   || (d == distance[static_cast<std::size_t>(pos - 1)]
+                       && i < index[static_cast<std::size_t>(pos - 1)]))) {
             --pos;
         }
         if (pos >= 4) {
@@ -66,21 +64,23 @@ struct BestFour
 
 } // namespace
 
-float gridDistanceKm(const HazardGrid& grid, int index, float siteLatitudeRad, float siteLongitudeRad)
+float gridDistanceKm(const HazardGrid& grid,
+                     int index,
+                     float siteLatitudeRad,
+                     float siteLongitudeRad)
 {
     const auto i = static_cast<std::size_t>(index);
     const double site = static_cast<double>(siteLatitudeRad);
     const auto dx = static_cast<float>(
         std::fabs(toRadians(grid.Longitudine[i]) - static_cast<double>(siteLongitudeRad))
         * (std::cos(site) * kEarthRadiusKm));
-    const auto dy = static_cast<float>(std::fabs(toRadians(grid.Latitudine[i]) - site)
-                                       * kEarthRadiusKm);
+    const auto dy =
+        static_cast<float>(std::fabs(toRadians(grid.Latitudine[i]) - site) * kEarthRadiusKm);
     return combine(dx, dy);
 }
 
-NearestPoints findNearestFourPasses(const HazardGrid& grid,
-                                    float siteLatitudeRad,
-                                    float siteLongitudeRad)
+NearestPoints
+findNearestFourPasses(const HazardGrid& grid, float siteLatitudeRad, float siteLongitudeRad)
 {
     NearestPoints result;
     const int n = usableCount(grid);
@@ -131,8 +131,8 @@ NearestPointIndex::NearestPointIndex(const HazardGrid& grid)
         return latRad[ua] < latRad[ub] || (latRad[ua] == latRad[ub] && a < b);
     });
     // About sqrt(n / 2) strips of equal size: a few strips and a few points in each per search.
-    const std::size_t stripCount = std::max<std::size_t>(
-        1, static_cast<std::size_t>(std::sqrt(static_cast<double>(n) / 2.0)));
+    const std::size_t stripCount =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(static_cast<double>(n) / 2.0)));
     const std::size_t perStrip = (static_cast<std::size_t>(n) + stripCount - 1) / stripCount;
     m_longitudeRad.reserve(static_cast<std::size_t>(n));
     m_latitudeRad.reserve(static_cast<std::size_t>(n));
@@ -196,8 +196,8 @@ NearestPoints NearestPointIndex::find(float siteLatitudeRad, float siteLongitude
             if (dx > best.worst()) {
                 return false;
             }
-            const auto dy = static_cast<float>(std::fabs(m_latitudeRad[p] - siteLat)
-                                               * kEarthRadiusKm);
+            const auto dy =
+                static_cast<float>(std::fabs(m_latitudeRad[p] - siteLat) * kEarthRadiusKm);
             best.offer(combine(dx, dy), m_index[p]);
             return true;
         };
@@ -226,7 +226,8 @@ NearestPoints NearestPointIndex::find(float siteLatitudeRad, float siteLongitude
     while (upOpen || downOpen) {
         if (upOpen) {
             const Strip& strip = m_strips[up];
-            const double gap = strip.minLatitudeRad > siteLat ? strip.minLatitudeRad - siteLat : 0.0;
+            const double gap =
+                strip.minLatitudeRad > siteLat ? strip.minLatitudeRad - siteLat : 0.0;
             // dy of the strip's lowest point bounds every distance in this strip and beyond.
             if (static_cast<float>(std::fabs(gap) * kEarthRadiusKm) > best.worst()) {
                 upOpen = false;
@@ -238,7 +239,8 @@ NearestPoints NearestPointIndex::find(float siteLatitudeRad, float siteLongitude
         }
         if (downOpen) {
             const Strip& strip = m_strips[down - 1];
-            const double gap = strip.maxLatitudeRad < siteLat ? siteLat - strip.maxLatitudeRad : 0.0;
+            const double gap =
+                strip.maxLatitudeRad < siteLat ? siteLat - strip.maxLatitudeRad : 0.0;
             if (static_cast<float>(gap * kEarthRadiusKm) > best.worst()) {
                 downOpen = false;
             } else {

@@ -23,13 +23,15 @@ struct NearestPoints
 // The flat distance in km from the site (radians, single) to grid point `index` (1-based):
 // east-west scaled by the cosine of the site's latitude, rounded to single precision as the
 // window's computation does. `index` must be a valid point of `grid`.
-float gridDistanceKm(const HazardGrid& grid, int index, float siteLatitudeRad, float siteLongitudeRad);
+float gridDistanceKm(const HazardGrid& grid,
+                     int index,
+                     float siteLatitudeRad,
+                     float siteLongitudeRad);
 
 // The reference search: four passes over every point, each taking the nearest point not yet
 // chosen, the earlier index winning on equal distances. Slow; kept as the rule to compare with.
-NearestPoints findNearestFourPasses(const HazardGrid& grid,
-                                    float siteLatitudeRad,
-                                    float siteLongitudeRad);
+NearestPoints
+findNearestFourPasses(const HazardGrid& grid, float siteLatitudeRad, float siteLongitudeRad);
 
 // A search structure over a grid that gives exactly the four passes' result (same indices, same
 // single-precision distances, same tie rule) in a small fraction of their time: points are held
@@ -58,7 +60,7 @@ private:
     std::int16_t m_count = 0;
     const float* m_latitudes = nullptr;
     const float* m_longitudes = nullptr;
-    bool m_useFourPasses = false; // a grid with a coordinate that is not a finite number
+    bool m_useFourPasses = false;       // a grid with a coordinate that is not a finite number
     std::vector<double> m_longitudeRad; // per strip, sorted by longitude
     std::vector<double> m_latitudeRad;
     std::vector<std::int16_t> m_index;

@@ -16,9 +16,8 @@ constexpr float kShowLimitKm = 100.0F;
 constexpr double kStandardGravity = 9.80665;
 
 // One point's values at the period, interpolated in the period when it is not tabulated.
-common::Expected<PeriodValues> pointValues(const GridValueTable& table,
-                                           std::int32_t codice,
-                                           int periodYears)
+common::Expected<PeriodValues>
+pointValues(const GridValueTable& table, std::int32_t codice, int periodYears)
 {
     if (const std::optional<std::size_t> tabulated = tabulatedPeriodIndex(periodYears)) {
         return table.values(codice, *tabulated);
@@ -108,8 +107,8 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
             if (index == 0) {
                 continue;
             }
-            common::Expected<PeriodValues> v = pointValues(
-                **table, m_grid.Codice[static_cast<std::size_t>(index)], situation.TR);
+            common::Expected<PeriodValues> v =
+                pointValues(**table, m_grid.Codice[static_cast<std::size_t>(index)], situation.TR);
             if (!v) {
                 out.databaseError = v.error();
                 return out;

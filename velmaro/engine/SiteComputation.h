@@ -25,12 +25,12 @@ struct SiteInput
 // The texts a site computation writes back, empty where the box stays empty, plus its state.
 struct SiteOutput
 {
-    std::string text3, text4, text5;                // VR, PVR, TR
-    std::string text6, text7, text8, text9;         // nearest point: code, longitude, latitude, km
-    std::string text10, text11, text12, text13;     // ag [m/s2], F0, Tc* [s], ag/g
+    std::string text3, text4, text5;            // VR, PVR, TR
+    std::string text6, text7, text8, text9;     // nearest point: code, longitude, latitude, km
+    std::string text10, text11, text12, text13; // ag [m/s2], F0, Tc* [s], ag/g
     SiteResult site;
-    float distanceKm[5] = {0, 0, 0, 0, 0};          // d1..d4 of the four nearest points (element 0 unused)
-    bool drawRequested = false;                     // the computation ended by redrawing the maps
+    float distanceKm[5] = {0, 0, 0, 0, 0}; // d1..d4 of the four nearest points (element 0 unused)
+    bool drawRequested = false;            // the computation ended by redrawing the maps
     // Set when the per-period values could not be read (file, table or column missing): the run
     // then ended with the parameter boxes empty.
     std::optional<common::Error> databaseError;

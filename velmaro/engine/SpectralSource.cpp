@@ -4,10 +4,9 @@
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/NumberText.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace velmaro::engine {
 
@@ -108,8 +107,8 @@ common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path&
         if (!code) {
             continue;
         }
-        auto [slot, isNew] = table.m_pointOf.try_emplace(
-            *code, static_cast<std::uint32_t>(table.m_values.size()));
+        auto [slot, isNew] =
+            table.m_pointOf.try_emplace(*code, static_cast<std::uint32_t>(table.m_values.size()));
         if (isNew) {
             table.m_values.emplace_back();
             table.m_values.back().fill(0.0F);

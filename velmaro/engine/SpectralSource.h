@@ -14,7 +14,7 @@
 namespace velmaro::engine {
 
 // The tabulated return periods of the grid table, in years, increasing.
-inline constexpr std::array<std::int16_t, 9> kTabulatedPeriods{30, 50, 72, 101, 140,
+inline constexpr std::array<std::int16_t, 9> kTabulatedPeriods{30,  50,  72,  101, 140,
                                                                201, 475, 975, 2475};
 
 // The position of `periodYears` in kTabulatedPeriods, or none when it is not tabulated.

@@ -1,7 +1,5 @@
 #include "tests/support/db/FixtureDatabase.h"
 
-#include "tools/dbbuild/DatabaseBuilder.h"
-
 #include <sqlite3.h>
 
 #include <atomic>
@@ -10,14 +8,15 @@
 #include <fstream>
 #include <random>
 #include <system_error>
-
 #include <unistd.h>
+
+#include "tools/dbbuild/DatabaseBuilder.h"
 
 namespace velmaro::test_support {
 
 namespace {
 
-constexpr std::array<const char*, 9> kPeriods{"30", "50", "72", "101", "140",
+constexpr std::array<const char*, 9> kPeriods{"30",  "50",  "72",  "101", "140",
                                               "201", "475", "975", "2475"};
 
 std::string csvField(std::string_view value)

@@ -41,8 +41,8 @@ PeriodColumns flatValues(double ag, double f0, double tc);
 // One row of grid.csv.
 struct GridNode
 {
-    std::int32_t id = 0;    // the official node ID, stored as "Codice"
-    std::string longitude;  // decimal degrees as written in the file
+    std::int32_t id = 0;   // the official node ID, stored as "Codice"
+    std::string longitude; // decimal degrees as written in the file
     std::string latitude;
     PeriodColumns values{};
 };

@@ -1,11 +1,12 @@
 #include "velmaro/catalogue/Catalogue.h"
 
 #include "tests/support/db/FixtureDatabase.h"
-#include "tools/dbbuild/DatabaseBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "tools/dbbuild/DatabaseBuilder.h"
 
 namespace velmaro::catalogue {
 namespace {
@@ -18,7 +19,8 @@ void expectFinderAgrees(const Catalogue& catalogue, int stride = 1)
     const MunicipalityFinder finder(catalogue);
     std::vector<std::string> texts{"", "nothing (XX)"};
     for (int i = 1; i <= catalogue.municipalityCount(); i += stride) {
-        texts.push_back(listText(catalogue, i).value_or(catalogue.Comuni[static_cast<std::size_t>(i)].Comune));
+        texts.push_back(
+            listText(catalogue, i).value_or(catalogue.Comuni[static_cast<std::size_t>(i)].Comune));
     }
     for (const std::string& text : texts) {
         const MunicipalityChoice scan = chooseMunicipality(catalogue, text);
@@ -39,11 +41,10 @@ FixtureData smallCatalogue()
     data.regions = {{"Lombardia"}, {"Sardegna"}};
     data.provinces = {{"Pavia", "PV", 1}, {"Cagliari", "CA", 2}, {"Bergamo", "BG", 1}};
     data.municipalities = {
-        {"Castello", "45.1230", "9.1000", 1},  // coordinates kept exactly as written
-        {"Castello", "39.2", "9.1", 2},        // same name, other province
-        {"Assemini", "39.2897", "9.00484", 2},
-        {"Zogno", "", "", 3},                  // no coordinates
-        {"Castello", "45.9", "9.9", 1},        // same name, same province: same list text
+        {"Castello", "45.1230", "9.1000", 1}, // coordinates kept exactly as written
+        {"Castello", "39.2", "9.1", 2},       // same name, other province
+        {"Assemini", "39.2897", "9.00484", 2}, {"Zogno", "", "", 3}, // no coordinates
+        {"Castello", "45.9", "9.9", 1}, // same name, same province: same list text
     };
     return data;
 }
@@ -81,7 +82,7 @@ TEST_F(CatalogueTest, LoadsEveryTableInRowOrder)
 TEST_F(CatalogueTest, ListTextsNameTheProvince)
 {
     const std::vector<std::optional<std::string>> expected{
-        std::nullopt,  // element 0 is no municipality
+        std::nullopt, // element 0 is no municipality
         "Castello (PV)", "Castello (CA)", "Assemini (CA)", "Zogno (BG)", "Castello (PV)"};
     for (int i = 0; i <= 5; ++i) {
         EXPECT_EQ(listText(m_catalogue, i), expected[static_cast<std::size_t>(i)]) << i;
@@ -130,9 +131,9 @@ TEST_F(CatalogueTest, ChoosingAnEntryGivesItsStoredTextsAndItsRegion)
     const Case cases[] = {
         {"Castello (PV)", "45.9", "9.9", "Pavia", "Lombardia"}, // the last of equal texts decides
         {"Castello (CA)", "39.2", "9.1", "Cagliari", "Sardegna"},
-        {"Zogno (BG)", "", "", "Bergamo", "Lombardia"},          // empty coordinates empty the boxes
-        {"Castello", std::nullopt, std::nullopt, "", ""},        // no such entry: boxes kept
-        {"castello (PV)", std::nullopt, std::nullopt, "", ""},   // compared exactly
+        {"Zogno (BG)", "", "", "Bergamo", "Lombardia"},        // empty coordinates empty the boxes
+        {"Castello", std::nullopt, std::nullopt, "", ""},      // no such entry: boxes kept
+        {"castello (PV)", std::nullopt, std::nullopt, "", ""}, // compared exactly
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -150,30 +151,30 @@ TEST(CatalogueOddTables, NullsNumbersAndBrokenNumberingAreHandled)
 {
     TempFolder folder;
     const auto file = folder.file("Database.mdb");
-    ASSERT_TRUE(runSql(file,
-                       "CREATE TABLE \"Tabella regioni\" (ID INTEGER, Regione TEXT);"
-                       "INSERT INTO \"Tabella regioni\" VALUES (1, 'Uno'), (2, 'Due'), (NULL, NULL);"
-                       "CREATE TABLE \"Tabella province\" (ID INTEGER, Provincia TEXT, Sigla TEXT, "
-                       "Regione TEXT);"
-                       "INSERT INTO \"Tabella province\" VALUES (1, 'P1', 'AA', '2'), "
-                       "(2, 'P2', 'BB', 'x'), (3, 'P3', 'CC', 1.6), (7, 'P7', 'DD', '1');"
-                       "CREATE TABLE \"Tabella comuni\" (Comune TEXT, Latitudine, Longitudine, "
-                       "Provincia INTEGER);"
-                       "INSERT INTO \"Tabella comuni\" VALUES ('A', NULL, '9.5', 1), "
-                       "('B', 45.3671, 9.0, 2), ('C', '41', '12', 3), ('D', '1', '1', 9), "
-                       "('E', '2', '2', 0), ('F', '3', '3', 'x');")
-                    .has_value());
+    ASSERT_TRUE(
+        runSql(file, "CREATE TABLE \"Tabella regioni\" (ID INTEGER, Regione TEXT);"
+                     "INSERT INTO \"Tabella regioni\" VALUES (1, 'Uno'), (2, 'Due'), (NULL, NULL);"
+                     "CREATE TABLE \"Tabella province\" (ID INTEGER, Provincia TEXT, Sigla TEXT, "
+                     "Regione TEXT);"
+                     "INSERT INTO \"Tabella province\" VALUES (1, 'P1', 'AA', '2'), "
+                     "(2, 'P2', 'BB', 'x'), (3, 'P3', 'CC', 1.6), (7, 'P7', 'DD', '1');"
+                     "CREATE TABLE \"Tabella comuni\" (Comune TEXT, Latitudine, Longitudine, "
+                     "Provincia INTEGER);"
+                     "INSERT INTO \"Tabella comuni\" VALUES ('A', NULL, '9.5', 1), "
+                     "('B', 45.3671, 9.0, 2), ('C', '41', '12', 3), ('D', '1', '1', 9), "
+                     "('E', '2', '2', 0), ('F', '3', '3', 'x');")
+            .has_value());
     const Catalogue c = loadCatalogue(file);
     ASSERT_EQ(c.regionCount(), 3);
-    EXPECT_EQ(c.Regioni[3].ID, 0);       // a null keeps the start value
+    EXPECT_EQ(c.Regioni[3].ID, 0); // a null keeps the start value
     EXPECT_EQ(c.Regioni[3].Regione, "");
     ASSERT_EQ(c.municipalityCount(), 6);
-    EXPECT_EQ(c.Comuni[1].Latitudine, "");      // null latitude stays empty
-    EXPECT_EQ(c.Comuni[1].Longitudine, "9.5");  // the row still loads
+    EXPECT_EQ(c.Comuni[1].Latitudine, "");        // null latitude stays empty
+    EXPECT_EQ(c.Comuni[1].Longitudine, "9.5");    // the row still loads
     EXPECT_EQ(c.Comuni[2].Latitudine, "45.3671"); // a stored number comes as "." text
     EXPECT_EQ(c.Comuni[2].Longitudine, "9");
     EXPECT_EQ(c.Province[3].Regione, "1.6");
-    EXPECT_EQ(c.Comuni[6].Provincia, 0);        // not a number: start value
+    EXPECT_EQ(c.Comuni[6].Provincia, 0); // not a number: start value
 
     // Municipalities whose province number is no row are never listed.
     EXPECT_EQ(Filtro(c, FilterOption::Nessuno, "", ""),

@@ -50,8 +50,8 @@ TEST(Database, ReadsRowsInTableOrderWithFieldsByName)
     };
     const Row expected[] = {
         {3, "three", 3.5F},
-        {1, std::nullopt, 2.25F},     // a null has no text; a number text with blanks converts
-        {2, "x\"y", std::nullopt},    // a text that is no number has no number
+        {1, std::nullopt, 2.25F},  // a null has no text; a number text with blanks converts
+        {2, "x\"y", std::nullopt}, // a text that is no number has no number
     };
     for (const Row& e : expected) {
         ASSERT_TRUE(*rows->next());
@@ -66,13 +66,13 @@ TEST(Database, ReadsRowsInTableOrderWithFieldsByName)
 
 TEST(Database, ConvertsFieldValuesAsTheReadersNeed)
 {
-    EXPECT_EQ(FieldValue::real(2.5).toInt16(), std::int16_t{2});      // half to even
+    EXPECT_EQ(FieldValue::real(2.5).toInt16(), std::int16_t{2}); // half to even
     EXPECT_EQ(FieldValue::real(3.5).toInt16(), std::int16_t{4});
-    EXPECT_EQ(FieldValue::integer(40000).toInt16(), std::nullopt);    // beyond 16 bits
+    EXPECT_EQ(FieldValue::integer(40000).toInt16(), std::nullopt); // beyond 16 bits
     EXPECT_EQ(FieldValue::text("12").toInt32(), 12);
-    EXPECT_EQ(FieldValue::text("1,5").toSingle(), std::nullopt);      // no comma decimal mark
+    EXPECT_EQ(FieldValue::text("1,5").toSingle(), std::nullopt); // no comma decimal mark
     EXPECT_EQ(FieldValue::text("inf").toSingle(), std::nullopt);
-    EXPECT_EQ(FieldValue::real(1e300).toSingle(), std::nullopt);      // beyond single range
+    EXPECT_EQ(FieldValue::real(1e300).toSingle(), std::nullopt); // beyond single range
     EXPECT_EQ(FieldValue::real(45.3671).toText(), "45.3671");
     EXPECT_EQ(FieldValue::real(7.0).toText(), "7");
     EXPECT_EQ(FieldValue::integer(13).toText(), "13");

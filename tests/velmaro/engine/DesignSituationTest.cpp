@@ -18,11 +18,11 @@ TEST(DesignSituation, PeriodsFollowNominalLifeUseClassAndLimitState)
         std::array<int, 4> tr; // SLO, SLD, SLV, SLC
     };
     const Case cases[] = {
-        {"10", "I ", 35, {30, 35, 332, 682}},     // every class at 10 years lands on 35
+        {"10", "I ", 35, {30, 35, 332, 682}}, // every class at 10 years lands on 35
         {"10", "II", 35, {30, 35, 332, 682}},
         {"10", "III", 35, {30, 35, 332, 682}},
         {"10", "IV", 35, {30, 35, 332, 682}},
-        {"50", "I ", 35, {30, 35, 332, 682}},     // 0.7 x 50 must land on 35, not 34
+        {"50", "I ", 35, {30, 35, 332, 682}}, // 0.7 x 50 must land on 35, not 34
         {"50", "II", 50, {30, 50, 475, 975}},
         {"50", "III", 75, {45, 75, 712, 1462}},
         {"50", "IV", 100, {60, 101, 949, 1950}},
@@ -30,9 +30,9 @@ TEST(DesignSituation, PeriodsFollowNominalLifeUseClassAndLimitState)
         {"100", "II", 100, {60, 101, 949, 1950}},
         {"100", "III", 150, {90, 151, 1424, 2475}}, // SLC lowered from 2924
         {"100", "IV", 200, {120, 201, 1898, 2475}}, // SLC lowered from 3899
-        {"50", "I", 35, {30, 35, 332, 682}},      // "I" without its blank is no class
-        {"100", "", 35, {30, 35, 332, 682}},      // no class chosen
-        {"", "II", 35, {30, 35, 332, 682}},       // no nominal life chosen
+        {"50", "I", 35, {30, 35, 332, 682}},        // "I" without its blank is no class
+        {"100", "", 35, {30, 35, 332, 682}},        // no class chosen
+        {"", "II", 35, {30, 35, 332, 682}},         // no nominal life chosen
     };
     const std::array<std::string, 4> pvr{"81%", "63%", "10%", "5%"};
     for (const Case& c : cases) {

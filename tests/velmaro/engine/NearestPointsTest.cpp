@@ -46,11 +46,14 @@ TEST(NearestPoints, EqualDistancesGoToTheEarlierRow)
         std::array<std::int16_t, 5> nearest;
     };
     const Case cases[] = {
-        {"east and west at the same distance", {{0.0F, 1.0F}, {0.0F, -1.0F}, {5.0F, 5.0F}},
+        {"east and west at the same distance",
+         {{0.0F, 1.0F}, {0.0F, -1.0F}, {5.0F, 5.0F}},
          {0, 1, 2, 3, 0}},
-        {"the same pair in the other order", {{0.0F, -1.0F}, {0.0F, 1.0F}, {5.0F, 5.0F}},
+        {"the same pair in the other order",
+         {{0.0F, -1.0F}, {0.0F, 1.0F}, {5.0F, 5.0F}},
          {0, 1, 2, 3, 0}},
-        {"the same position twice", {{3.0F, 3.0F}, {1.0F, 1.0F}, {1.0F, 1.0F}, {2.0F, 2.0F}},
+        {"the same position twice",
+         {{3.0F, 3.0F}, {1.0F, 1.0F}, {1.0F, 1.0F}, {2.0F, 2.0F}},
          {0, 2, 3, 4, 1}},
         {"no point at all", {}, {0, 0, 0, 0, 0}},
         {"fewer than four points", {{2.0F, 2.0F}, {1.0F, 1.0F}}, {0, 2, 1, 0, 0}},
@@ -116,8 +119,8 @@ TEST(NearestPoints, IndexMatchesFourPassesEverywhere)
 TEST(NearestPoints, IndexFallsBackOnCoordinatesThatAreNoNumbers)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const HazardGrid grid = gridOf({{45.0F, 9.0F}, {nan, 9.0F}, {45.5F, 9.5F}, {44.0F, 8.0F},
-                                    {46.0F, 9.0F}});
+    const HazardGrid grid =
+        gridOf({{45.0F, 9.0F}, {nan, 9.0F}, {45.5F, 9.5F}, {44.0F, 8.0F}, {46.0F, 9.0F}});
     const NearestPoints slow = findNearestFourPasses(grid, radians(45.0), radians(9.0));
     const NearestPoints fast = NearestPointIndex(grid).find(radians(45.0), radians(9.0));
     EXPECT_EQ(fast.Nearest, slow.Nearest);

@@ -1,17 +1,17 @@
-#include "velmaro/engine/SiteComputation.h"
-
 #include "common/Database.h"
 #include "tests/support/db/FixtureDatabase.h"
-#include "tools/dbbuild/DatabaseBuilder.h"
 #include "velmaro/engine/DesignSituation.h"
 #include "velmaro/engine/Interpolation.h"
 #include "velmaro/engine/NearestPoints.h"
 #include "velmaro/engine/NumberText.h"
+#include "velmaro/engine/SiteComputation.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+
+#include "tools/dbbuild/DatabaseBuilder.h"
 
 namespace velmaro::engine {
 namespace {
@@ -121,9 +121,8 @@ struct Reference
     bool computed = false;
 };
 
-Reference referenceCalcola(const HazardGrid& grid,
-                           const std::filesystem::path& file,
-                           const SiteInput& in)
+Reference
+referenceCalcola(const HazardGrid& grid, const std::filesystem::path& file, const SiteInput& in)
 {
     Reference r;
     const float lat = static_cast<float>(numberFromText(in.text2) / 180.0 * kPi);
@@ -207,7 +206,8 @@ TEST_F(RealDataTest, IndexedLookUpsGiveTheFullScanAnswer)
     chosen.emplace_back(shortSingleText(s_grid->Longitudine[5000]),
                         shortSingleText(s_grid->Latitudine[5000]));
     chosen.emplace_back("13.39", "42.35");
-    const std::pair<const char*, const char*> situations[] = {{"50", "II"}, {"50", "I "}, {"100", "IV"}};
+    const std::pair<const char*, const char*> situations[] = {
+        {"50", "II"}, {"50", "I "}, {"100", "IV"}};
     for (const auto& [lon, lat] : chosen) {
         for (const auto& [vn, cu] : situations) {
             for (std::string_view ls : kAllLimitStates) {

@@ -130,10 +130,12 @@ TEST_F(SiteComputationTest, PeriodBetweenTabulatedOnesInterpolatesOnLogScales)
         SCOPED_TRACE(parameter);
         const float p1 = nodeValue(5, 5, parameter);
         const float p2 = nodeValue(5, 6, parameter);
-        const double expected = std::pow(
-            10.0, std::log10(p1) + std::log10(static_cast<double>(p2 / p1)) * std::log10(332.0 / 201.0)
-                                       / std::log10(475.0 / 201.0));
-        const float got = parameter == 0 ? out.site.Ag : (parameter == 1 ? out.site.F0 : out.site.Tc);
+        const double expected =
+            std::pow(10.0, std::log10(p1)
+                               + std::log10(static_cast<double>(p2 / p1))
+                                     * std::log10(332.0 / 201.0) / std::log10(475.0 / 201.0));
+        const float got =
+            parameter == 0 ? out.site.Ag : (parameter == 1 ? out.site.F0 : out.site.Tc);
         EXPECT_FLOAT_EQ(got, static_cast<float>(expected));
         EXPECT_GT(got, p1);
         EXPECT_LT(got, p2);
@@ -189,7 +191,8 @@ TEST_F(SiteComputationTest, SardegnaTakesTheFixedValuesWhereverTheSiteLies)
     EXPECT_EQ(tr35.site.Ag, sardegnaValues(35).ag);
 
     input.text15 = "sardegna"; // compared exactly
-    EXPECT_EQ(computer.Calcola(input).site.Ag, computer.Calcola(site("9.5", "45.5", "I ", "SLD")).site.Ag);
+    EXPECT_EQ(computer.Calcola(input).site.Ag,
+              computer.Calcola(site("9.5", "45.5", "I ", "SLD")).site.Ag);
 }
 
 TEST_F(SiteComputationTest, NoLimitStateStopsAfterTheDesignSituation)
@@ -258,7 +261,8 @@ TEST_F(SiteComputationTest, UnchangedDatabaseIsReadOnce)
         ASSERT_TRUE(source.current().has_value());
     }
     EXPECT_EQ(source.readCount(), 1);
-    ASSERT_TRUE(runSql(m_file, "UPDATE \"Tabella mappatura sismica\" SET \"TR30 Ag\" = 9;").has_value());
+    ASSERT_TRUE(
+        runSql(m_file, "UPDATE \"Tabella mappatura sismica\" SET \"TR30 Ag\" = 9;").has_value());
     auto table = source.current();
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(source.readCount(), 2);
@@ -286,9 +290,9 @@ protected:
 
 TEST_F(HandGridTest, LastRowOfADuplicatedCodeSuppliesTheValues)
 {
-    const auto file = write(gridRowSql(1, node(7, 45.0F, 9.0F, 1.0))
-                            + gridRowSql(2, node(8, 45.5F, 9.0F, 3.0))
-                            + gridRowSql(3, node(7, 50.0F, 20.0F, 2.0)));
+    const auto file =
+        write(gridRowSql(1, node(7, 45.0F, 9.0F, 1.0)) + gridRowSql(2, node(8, 45.5F, 9.0F, 3.0))
+              + gridRowSql(3, node(7, 50.0F, 20.0F, 2.0)));
     const HazardGrid grid = loadHazardGrid(file);
     ASSERT_EQ(grid.count, 3);
     SiteComputer computer(grid, file);
