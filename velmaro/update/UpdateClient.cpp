@@ -203,6 +203,7 @@ void UpdateClient::onInet3(int state)
         if (m_inet3->lastError().code == common::ErrorCode::NotFound) {
             finishDataFile(false);
         } else {
+            QFile::remove(tempFile());
             stopChain();
         }
         return;
@@ -272,6 +273,9 @@ void UpdateClient::onInet6(int state)
         return;
     }
     if (state == Inet::kError) {
+        if (m_exePhase == Phase::Signature) {
+            QFile::remove(tempFile()); // never kept without its signature
+        }
         stopChain(); // nothing reaches the program folder
         return;
     }
