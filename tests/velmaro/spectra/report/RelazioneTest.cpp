@@ -1,5 +1,6 @@
 #include "velmaro/spectra/report/Relazione.h"
 
+#include "tests/velmaro/spectra/GridFixture.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteComputation.h"
 #include "velmaro/spectra/report/ReportData.h"
@@ -10,10 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
-
-#include "tools/dbbuild/DatabaseBuilder.h"
 
 using namespace velmaro::spectra;
 using velmaro::engine::SiteInput;
@@ -21,49 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPeriods[] = {30, 50, 72, 101, 140, 201, 475, 975, 2475};
-
-// Tabulated values of a fixture node at period step p (0..8), ag in tenths of g: every value
-// grows with the period and differs from node to node, so a mixed-up node or period shows.
-double agOf(int node, int p)
-{
-    return 0.3 * (node + 1) * (1.0 + 0.4 * p);
-}
-double f0Of(int node, int p)
-{
-    return 2.3 + 0.01 * p + 0.02 * node;
-}
-double tcOf(int node, int p)
-{
-    return 0.25 + 0.02 * p + 0.01 * node;
-}
-
-struct Node
-{
-    long code;
-    double lat, lon;
-};
-
-// Four nodes around 42.0 N 13.0 E and one far north.
-const Node kNodes[] = {{20001, 42.00, 13.00},
-                       {20002, 42.00, 13.07},
-                       {20003, 42.05, 13.00},
-                       {20004, 42.05, 13.07},
-                       {20005, 45.50, 9.00}};
-
-void writeText(const std::filesystem::path& file, const std::string& text)
-{
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-}
-
-std::string readText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using namespace velmaro::spectra::fixture;
 
 // A real database file built from small CSV files by the project's own builder.
 class ReportFixture : public testing::Test
@@ -72,32 +27,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        const std::filesystem::path data = folder() / "data";
-        std::filesystem::create_directories(data);
-        writeText(data / "regions.csv",
-                  "ID,Regione,RegioneNomeBreve,CodiceISTAT\n1,Abruzzo,Abruzzo,13\n"
-                  "2,Sardegna,Sardegna,20\n");
-        writeText(data / "provinces.csv",
-                  "ID,Provincia,Sigla,Regione\n1,L'Aquila,AQ,1\n2,Cagliari,CA,2\n");
-        writeText(data / "comuni.csv",
-                  "ID,Comune,Latitudine,Longitudine,Provincia\n1,Prova,42.02,13.03,1\n");
-        std::string grid = "ID,LON,LAT";
-        for (int tr : kPeriods) {
-            grid += ",ag" + std::to_string(tr) + ",F0" + std::to_string(tr) + ",Tc"
-                    + std::to_string(tr);
-        }
-        grid += '\n';
-        for (int n = 0; n < 5; ++n) {
-            grid += std::to_string(kNodes[n].code) + ',' + std::to_string(kNodes[n].lon) + ','
-                    + std::to_string(kNodes[n].lat);
-            for (int p = 0; p < 9; ++p) {
-                grid += ',' + numberText(agOf(n, p)) + ',' + numberText(f0Of(n, p)) + ','
-                        + numberText(tcOf(n, p));
-            }
-            grid += '\n';
-        }
-        writeText(data / "grid.csv", grid);
-        auto built = velmaro::tools::buildDatabase(data, database());
+        auto built = buildFixtureDatabase(folder());
         ASSERT_TRUE(built.has_value()) << built.error().detail;
         m_grid = velmaro::engine::loadHazardGrid(database());
         ASSERT_EQ(m_grid.count, 5);
