@@ -135,6 +135,20 @@ SigningKeys generateSigningKeys()
     return keys;
 }
 
+Expected<QByteArray> publicKeyOfSecretKey(QByteArrayView secretKey)
+{
+    if (secretKey.size() != kSecretKeyBytes) {
+        return makeError(ErrorCode::InvalidArgument, "secret key is not 64 bytes");
+    }
+    if (!sodiumReady()) {
+        return makeError(ErrorCode::InvalidArgument, "libsodium could not start");
+    }
+    QByteArray publicKey(kPublicKeyBytes, '\0');
+    crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char*>(publicKey.data()),
+                                 bytes(secretKey));
+    return publicKey;
+}
+
 Expected<QByteArray> signDetached(QByteArrayView data, QByteArrayView secretKey)
 {
     if (secretKey.size() != kSecretKeyBytes) {

@@ -39,6 +39,10 @@ struct SigningKeys
 };
 SigningKeys generateSigningKeys();
 
+// The 32-byte public key held in an Ed25519 secret key (64 raw bytes); InvalidArgument when the
+// key has another size.
+Expected<QByteArray> publicKeyOfSecretKey(QByteArrayView secretKey);
+
 // The 64-byte detached signature of `data` with `secretKey` (64 raw bytes); InvalidArgument
 // when the key has another size.
 Expected<QByteArray> signDetached(QByteArrayView data, QByteArrayView secretKey);
