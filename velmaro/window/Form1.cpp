@@ -373,12 +373,6 @@ void Form1::connectControls()
     });
     for (QLineEdit* coordinate : {m_text[1], m_text[2]}) {
         coordinate->installEventFilter(this);
-        // A typed site is no longer the chosen municipality: its region must not steer the
-        // computation (a site typed after a Sardinian municipality would get Sardinian values).
-        connect(coordinate, &QLineEdit::textEdited, this, [this] {
-            m_text[14]->clear();
-            m_text[15]->clear();
-        });
     }
     connect(m_command1, &QPushButton::clicked, this, [this] {
         if (!m_ended) {
@@ -532,6 +526,8 @@ void Form1::chooseMunicipality()
     }
     m_text[14]->setText(fromStd(choice.province));
     m_text[15]->setText(fromStd(choice.region));
+    m_siteText1 = m_text[1]->text();
+    m_siteText2 = m_text[2]->text();
     Calcola();
 }
 
@@ -543,6 +539,14 @@ void Form1::Calcola()
     if (!m_computer) {
         m_computer =
             std::make_unique<engine::SiteComputer>(m_grid, fsPath(path(u"Database.mdb"_s)));
+    }
+    // Province and region belong to the coordinates they came with: once the user has changed
+    // either box, a site typed after a Sardinian municipality must not get Sardinian values.
+    if (m_text[1]->text() != m_siteText1 || m_text[2]->text() != m_siteText2) {
+        m_text[14]->clear();
+        m_text[15]->clear();
+        m_siteText1 = m_text[1]->text();
+        m_siteText2 = m_text[2]->text();
     }
     const engine::SiteInput input{toStd(m_text[1]->text()),       toStd(m_text[2]->text()),
                                   toStd(m_text[15]->text()),      toStd(m_combo1->currentText()),

@@ -146,6 +146,9 @@ private:
     bool m_startedUp = false;
     bool m_ended = false;
     std::vector<std::function<void()>> m_listeners;
+    // Text1 and Text2 as the last computation or municipality choice left them.
+    QString m_siteText1;
+    QString m_siteText2;
 
     QComboBox* m_combo1 = nullptr;
     QComboBox* m_combo2 = nullptr;

@@ -357,6 +357,18 @@ void Form1Test::typedSiteAfterASardinianMunicipalityGetsItsOwnValues()
     run.text(1)->selectAll();
     run.type(1, u"13.38"_s);
     QCOMPARE(results(run), expected);
+
+    // Retyping the same character over a selection leaves the text and the region as they were.
+    QVERIFY(run.pick(4, u"Cagliari (CA)"_s));
+    run.text(2)->setSelection(run.textOf(2).size() - 1, 1);
+    run.type(2, run.textOf(2).right(1));
+    QCOMPARE(run.textOf(15), u"Sardegna"_s);
+
+    // A text put in without a key (pasted with the mouse) counts at the next computation too.
+    run.text(2)->setText(u"50"_s);
+    QVERIFY(run.pick(3, u"SLC"_s));
+    QCOMPARE(run.textOf(15), QString());
+    QCOMPARE(run.textOf(10), QString());
 }
 
 void Form1Test::filtersNarrowTheMunicipalityList()
