@@ -1,0 +1,306 @@
+// The map widgets on the offscreen platform: alone, and in the real main window over a small
+// real database, where a click on a map types the site.
+#include "velmaro/maps/widgets/MapPicture.h"
+#include "velmaro/maps/widgets/MapWidgetsPane.h"
+
+#include "tests/support/db/FixtureDatabase.h"
+#include "tests/support/folders/TestProgramFolder.h"
+#include "tests/support/qt/FakeDialogs.h"
+#include "tests/support/qt/FakeProcessLauncher.h"
+#include "velmaro/maps/MapScene.h"
+#include "velmaro/window/Form1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+#include <cmath>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using velmaro::maps::MapView;
+using velmaro::maps::widgets::MapPicture;
+using velmaro::maps::widgets::MapWidgetsPane;
+
+namespace {
+
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kGrey = 0xFFC0C0C0;
+
+// Six grid points around L'Aquila and a few municipalities, one of them far away.
+velmaro::test_support::FixtureData fixture()
+{
+    velmaro::test_support::FixtureData data;
+    const auto values = velmaro::test_support::risingValues(2.6, 2.4, 0.3);
+    int id = 1000;
+    for (const char* lat : {"42.30", "42.35", "42.40"}) {
+        for (const char* lon : {"13.35", "13.40"}) {
+            data.grid.push_back({++id, lon, lat, values});
+        }
+    }
+    data.regions = {{"Abruzzo"}, {"Sardegna"}};
+    data.provinces = {{"L'Aquila", "AQ", 1}, {"Cagliari", "CA", 2}};
+    data.municipalities = {{"L'Aquila", "42.3498", "13.3995", 1},
+                           {"Paganica", "42.3590", "13.4720", 1},
+                           {"Cagliari", "39.2238", "9.1217", 2}};
+    return data;
+}
+
+// The main window with the map pane over the fixture, started up.
+struct WindowWithMaps
+{
+    velmaro::test_support::TestProgramFolder folder;
+    velmaro::test_support::FakeDialogs dialogs;
+    velmaro::test_support::FakeProcessLauncher launcher;
+    MapWidgetsPane pane;
+    std::unique_ptr<velmaro::window::Form1> form;
+    bool started = false;
+
+    WindowWithMaps()
+    {
+        const auto db = velmaro::test_support::buildFixtureDatabase(
+            std::filesystem::path(folder.root().toStdU16String()) / "fixture", fixture());
+        if (!db || !QFile::copy(QString::fromStdU16String(db.value().u16string()),
+                                folder.path(u"Database.mdb"_s))) {
+            return;
+        }
+        velmaro::window::Form1Parts parts;
+        parts.programFolder = folder.programFolder();
+        parts.workFolder = folder.workPath(u"temp"_s);
+        parts.dialogs = &dialogs;
+        parts.processLauncher = &launcher;
+        parts.clock = &folder.clock();
+        parts.maps = &pane;
+        form = std::make_unique<velmaro::window::Form1>(parts);
+        started = form->startUp();
+        form->show();
+    }
+    ~WindowWithMaps()
+    {
+        if (form) {
+            form->Chiudi();
+        }
+    }
+    QString text(int n) const { return form->findChild<QLineEdit*>(u"Text%1"_s.arg(n))->text(); }
+    QLineEdit* box(int n) const { return form->findChild<QLineEdit*>(u"Text%1"_s.arg(n)); }
+};
+
+// The logical pixel where a position is drawn in a map shown with `view` at `dpi`.
+QPoint pixelOf(const MapView& view, double latDeg, double lonDeg, double dpi)
+{
+    const auto at = velmaro::maps::positionTwips(view, lonDeg, latDeg);
+    return QPoint(static_cast<int>(std::floor(at->x * dpi / 1440.0)),
+                  static_cast<int>(std::floor(at->y * dpi / 1440.0)));
+}
+
+QRgb logicalPixel(const QImage& image, QPoint p)
+{
+    const double ratio = image.devicePixelRatio();
+    return image.pixel(static_cast<int>(p.x() * ratio), static_cast<int>(p.y() * ratio));
+}
+
+bool isWhite(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != 0xFFFFFFFF) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+class MapWidgetsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clickAndToolTipGiveTheDegreesUnderThePointer();
+    void aPictureWithoutMapIgnoresClicksAndToolTips();
+    void mapsShowTheGridAtStartUpAndTheSiteAfterAChoice();
+    void clickingAMapTypesTheSiteAndComputesIt();
+    void picturesFollowTheScreensPixelRatioAndDpi();
+    void aPictureMadeForAnotherScreenOrFontAsksToBeRedrawn();
+};
+
+void MapWidgetsTest::clickAndToolTipGiveTheDegreesUnderThePointer()
+{
+    MapView view{18.5F, 6.6F, 47.1F, 36.6F, 0.0F, 0, 0};
+    velmaro::maps::fitToArea(view, 3015, 3135);
+    MapPicture picture;
+    picture.resize(201, 209);
+    QImage image(201, 209, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    picture.setPicture(image, view, 96.0);
+    picture.show();
+
+    const QPoint roma = pixelOf(view, 41.8931, 12.4828, 96.0);
+    QSignalSpy clicked(&picture, &MapPicture::positionClicked);
+    QTest::mouseClick(&picture, Qt::LeftButton, Qt::NoModifier, roma);
+    QCOMPARE(clicked.count(), 1);
+    // Within one pixel (15 twips) of the clicked place.
+    const double tolerance = 15.0 * view.DegPerTwip;
+    QVERIFY(std::abs(clicked.at(0).at(0).toDouble() - 41.8931) <= tolerance);
+    QVERIFY(std::abs(clicked.at(0).at(1).toDouble() - 12.4828) <= tolerance);
+
+    QTest::mouseClick(&picture, Qt::RightButton, Qt::NoModifier, roma);
+    QCOMPARE(clicked.count(), 1);
+
+    const auto geo = picture.geoAt(roma);
+    const QString expected = u"Latitudine %1 - Longitudine %2"_s.arg(
+        QString::fromStdString(velmaro::maps::coordinateText(geo->latDeg)),
+        QString::fromStdString(velmaro::maps::coordinateText(geo->lonDeg)));
+    QHelpEvent help(QEvent::ToolTip, roma, picture.mapToGlobal(roma));
+    QApplication::sendEvent(&picture, &help);
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 2000);
+    QCOMPARE(QToolTip::text(), expected);
+    QVERIFY(expected.startsWith(u"Latitudine 41."_s));
+    QToolTip::hideText();
+}
+
+void MapWidgetsTest::aPictureWithoutMapIgnoresClicksAndToolTips()
+{
+    MapPicture picture;
+    picture.resize(449, 257);
+    picture.setPicture(QImage(), std::nullopt, 96.0);
+    picture.show();
+    QSignalSpy clicked(&picture, &MapPicture::positionClicked);
+    QTest::mouseClick(&picture, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(picture.toolTipAt(QPoint(100, 100)), QString());
+    QVERIFY(!picture.geoAt(QPoint(100, 100)));
+}
+
+void MapWidgetsTest::mapsShowTheGridAtStartUpAndTheSiteAfterAChoice()
+{
+    WindowWithMaps w;
+    QVERIFY(w.started);
+    MapPicture* map1 = w.pane.picture1();
+    MapPicture* map2 = w.pane.picture2();
+    QVERIFY(map1 != nullptr && map2 != nullptr);
+    QCOMPARE(map1->parentWidget()->objectName(), u"Picture1"_s);
+    QCOMPARE(map2->parentWidget()->objectName(), u"Picture2"_s);
+    QVERIFY(isWhite(map2->picture()));
+    int grey = 0;
+    const QImage startUp = map1->picture();
+    for (int y = 0; y < startUp.height(); ++y) {
+        for (int x = 0; x < startUp.width(); ++x) {
+            grey += startUp.pixel(x, y) == kGrey ? 1 : 0;
+            QVERIFY(startUp.pixel(x, y) != kRed);
+        }
+    }
+    QVERIFY(grey > 6);
+    QVERIFY(!map2->geoAt(QPoint(10, 10))); // blank local map
+
+    QComboBox* combo4 = w.form->findChild<QComboBox*>(u"Combo4"_s);
+    const int index = combo4->findText(u"L'Aquila (AQ)"_s);
+    QVERIFY(index >= 0);
+    combo4->setCurrentIndex(index);
+    emit combo4->activated(index);
+    QVERIFY(!w.text(6).isEmpty());
+    const double dpi = w.pane.picture1()->logicalDpiX();
+    const QPoint site = pixelOf(w.pane.view(), 42.3498, 13.3995, dpi); // the local map's view
+    QCOMPARE(logicalPixel(map2->picture(), site), kRed);
+}
+
+void MapWidgetsTest::clickingAMapTypesTheSiteAndComputesIt()
+{
+    WindowWithMaps w;
+    QVERIFY(w.started);
+    QComboBox* combo4 = w.form->findChild<QComboBox*>(u"Combo4"_s);
+    const int index = combo4->findText(u"Cagliari (CA)"_s);
+    combo4->setCurrentIndex(index);
+    emit combo4->activated(index);
+    QCOMPARE(w.text(14), u"Cagliari"_s);
+    QCOMPARE(w.text(15), u"Sardegna"_s);
+    QVERIFY(w.text(6).isEmpty()); // far from the fixture's grid
+
+    // Click the whole-grid map on the grid point at 42.35 N, 13.40 E.
+    MapPicture* map1 = w.pane.picture1();
+    const MapView gridView = w.pane.view(); // the local map is blank: the grid's view
+    const double dpi = map1->logicalDpiX();
+    const QPoint point = pixelOf(gridView, 42.35, 13.40, dpi);
+    const auto expected = map1->geoAt(point);
+    QTest::mouseClick(map1, Qt::LeftButton, Qt::NoModifier, point);
+
+    QCOMPARE(w.text(2), QString::fromStdString(velmaro::maps::coordinateText(expected->latDeg)));
+    QCOMPARE(w.text(1), QString::fromStdString(velmaro::maps::coordinateText(expected->lonDeg)));
+    QVERIFY(w.text(2).contains(u'.'));
+    QCOMPARE(w.text(2).section(u'.', 1).size(), 4);
+    QCOMPARE(w.text(14), QString()); // as for a typed change
+    QCOMPARE(w.text(15), QString());
+    QCOMPARE(w.text(6), u"1004"_s); // the computation ran: nearest point shown
+    QVERIFY(w.pane.picture2()->geoAt(QPoint(10, 10))); // the local map is drawn
+
+    // A click on the local map lands within a pixel of the place clicked.
+    MapPicture* map2 = w.pane.picture2();
+    const MapView local = w.pane.view();
+    const QPoint corner = pixelOf(local, 42.30, 13.35, dpi);
+    QTest::mouseClick(map2, Qt::LeftButton, Qt::NoModifier, corner);
+    const double tolerance = 1440.0 / dpi * local.DegPerTwip;
+    QVERIFY(std::abs(w.text(2).toDouble() - 42.30) <= tolerance + 0.00005);
+    QVERIFY(std::abs(w.text(1).toDouble() - 13.35) <= tolerance + 0.00005);
+    QCOMPARE(w.text(6), u"1001"_s);
+}
+
+void MapWidgetsTest::picturesFollowTheScreensPixelRatioAndDpi()
+{
+    WindowWithMaps w;
+    QVERIFY(w.started);
+    MapPicture* map1 = w.pane.picture1();
+    const double ratio = map1->devicePixelRatioF();
+    const QImage& picture = map1->picture();
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == u"2"_s) {
+        QCOMPARE(ratio, 2.0);
+    }
+    const QSize logical = velmaro::maps::MapSurface{double(map1->logicalDpiX()), ratio, {}}.pixelSize(
+        velmaro::maps::kPicture1Size);
+    QCOMPARE(picture.width(), static_cast<int>(std::ceil(logical.width() * ratio)));
+    QCOMPARE(picture.height(), static_cast<int>(std::ceil(logical.height() * ratio)));
+    // Shown in full: the drawing area is the picture's outer size in twips.
+    QVERIFY(std::abs(map1->parentWidget()->width() - logical.width()) <= 1);
+}
+
+void MapWidgetsTest::aPictureMadeForAnotherScreenOrFontAsksToBeRedrawn()
+{
+    MapPicture picture;
+    picture.resize(201, 209);
+    picture.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picture));
+    QSignalSpy changed(&picture, &MapPicture::surfaceChanged);
+    const MapView view{13.4F, 13.35F, 42.4F, 42.3F, 0.0001F, 0, 0};
+
+    QImage matching(201, 209, QImage::Format_RGB32);
+    matching.setDevicePixelRatio(picture.devicePixelRatioF());
+    picture.setPicture(matching, view, picture.logicalDpiX());
+    picture.repaint();
+    QCOMPARE(changed.count(), 0);
+
+    QImage other(402, 418, QImage::Format_RGB32);
+    other.setDevicePixelRatio(picture.devicePixelRatioF() * 2.0);
+    picture.setPicture(other, view, picture.logicalDpiX());
+    picture.repaint();
+    picture.repaint();
+    QCOMPARE(changed.count(), 1); // once per picture
+
+    picture.setPicture(matching, view, picture.logicalDpiX() * 1.5);
+    picture.repaint();
+    QCOMPARE(changed.count(), 2); // another DPI
+
+    picture.setPicture(matching, view, picture.logicalDpiX());
+    QFont font = picture.font();
+    font.setPointSizeF(font.pointSizeF() + 3.0);
+    picture.setFont(font);
+    QCOMPARE(changed.count(), 3); // another font
+}
+
+QTEST_MAIN(MapWidgetsTest)
+#include "MapWidgetsTest.moc"

@@ -1,0 +1,100 @@
+#include "velmaro/maps/widgets/MapWidgetsPane.h"
+
+#include "velmaro/maps/widgets/MapPicture.h"
+#include "velmaro/window/SiteWindow.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace velmaro::maps::widgets {
+
+namespace {
+
+// A map widget filling the drawing area, so positions count from the area's inner corner.
+MapPicture* fill(QWidget& area)
+{
+    auto* layout = new QVBoxLayout(&area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* picture = new MapPicture(&area);
+    layout->addWidget(picture);
+    return picture;
+}
+
+} // namespace
+
+MapWidgetsPane::MapWidgetsPane(QObject* parent)
+    : QObject(parent)
+{}
+
+MapWidgetsPane::~MapWidgetsPane() = default;
+
+void MapWidgetsPane::attach(QWidget& picture1, QWidget& picture2)
+{
+    m_picture1 = fill(picture1);
+    m_picture2 = fill(picture2);
+    m_renderer.setSurface(surfaceFor(*m_picture1));
+    for (MapPicture* picture : {m_picture1.data(), m_picture2.data()}) {
+        picture->setPicture(QImage(), std::nullopt, m_renderer.surface().dotsPerInch);
+        connect(picture, &MapPicture::positionClicked, this, &MapWidgetsPane::typeSite);
+        // Queued: the picture asks from its paint event.
+        connect(picture, &MapPicture::surfaceChanged, this, &MapWidgetsPane::redrawForNewSurface,
+                Qt::QueuedConnection);
+    }
+}
+
+void MapWidgetsPane::Draw(const window::SiteWindow& window)
+{
+    if (!m_picture1 || !m_picture2) {
+        return;
+    }
+    m_lastWindow = &window;
+    m_lastWindowWidget = m_picture1->window();
+    m_renderer.setSurface(surfaceFor(*m_picture1));
+    const std::string text6 = window.controlText(u"Text6"_s).toStdString();
+    m_renderer.Draw(m_view, {window.grid(), window.catalogue(), window.siteResult(), text6});
+    const double dpi = m_renderer.surface().dotsPerInch;
+    m_picture1->setPicture(m_renderer.picture1(), m_renderer.picture1View(), dpi);
+    m_picture2->setPicture(m_renderer.picture2(), m_renderer.picture2View(), dpi);
+}
+
+void MapWidgetsPane::redrawForNewSurface()
+{
+    // The maps show what the last Draw showed; the shared view is taken as that Draw left it
+    // before, so the redraw is the one the window would have made on the new screen.
+    if (m_lastWindow != nullptr && m_lastWindowWidget) {
+        Draw(*m_lastWindow);
+    }
+}
+
+QLineEdit* MapWidgetsPane::box(const char* objectName) const
+{
+    if (!m_picture1) {
+        return nullptr;
+    }
+    return m_picture1->window()->findChild<QLineEdit*>(QString::fromLatin1(objectName));
+}
+
+void MapWidgetsPane::typeSite(double latDeg, double lonDeg)
+{
+    QLineEdit* latitude = box("Text2");
+    QLineEdit* longitude = box("Text1");
+    if (latitude == nullptr || longitude == nullptr || latitude->isReadOnly()
+        || longitude->isReadOnly()) {
+        return;
+    }
+    const QString latText = QString::fromStdString(coordinateText(latDeg));
+    const QString lonText = QString::fromStdString(coordinateText(lonDeg));
+    latitude->setText(latText);
+    emit latitude->textEdited(latText);
+    longitude->setText(lonText);
+    emit longitude->textEdited(lonText);
+    // The window computes the site when a key is released in a coordinate box.
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
+    QCoreApplication::sendEvent(longitude, &release);
+}
+
+} // namespace velmaro::maps::widgets
