@@ -1,0 +1,229 @@
+#include "tests/velmaro/spectra/GridFixture.h"
+#include "velmaro/engine/HazardGrid.h"
+#include "velmaro/engine/SiteComputation.h"
+#include "velmaro/spectra/SpectrumTable.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tools/cli/Commands.h"
+
+using namespace velmaro::spectra;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct CliRun
+{
+    int status = -1;
+    std::string out, err;
+};
+
+class SpectraCommands : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        auto built = fixture::buildFixtureDatabase(folder());
+        ASSERT_TRUE(built.has_value()) << built.error().detail;
+    }
+
+    std::filesystem::path folder() const { return m_dir.path().toStdString(); }
+    std::filesystem::path database() const { return folder() / "Database.mdb"; }
+
+    // velmaro-cli with `arguments` and --database of the fixture, in this process.
+    CliRun cli(std::vector<std::string> arguments, bool withDatabase = true) const
+    {
+        if (withDatabase) {
+            arguments.push_back("--database");
+            arguments.push_back(database().string());
+        }
+        std::istringstream in;
+        std::ostringstream out;
+        std::ostringstream err;
+        CliRun run;
+        run.status = velmaro::cli::runCli(arguments, in, out, err, folder());
+        run.out = out.str();
+        run.err = err.str();
+        return run;
+    }
+
+    // The four limit states at the fixture's municipality, as the window computes them.
+    std::array<HazardParameters, 4> hazardOfProva() const
+    {
+        const auto grid = velmaro::engine::loadHazardGrid(database());
+        velmaro::engine::SiteComputer computer(grid, database());
+        std::array<HazardParameters, 4> hazard{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto out = computer.Calcola({"13.03", "42.02", "Abruzzo", "50", "II",
+                                               std::string(limitStateText(kLimitStates[i]))});
+            hazard[i] = {static_cast<double>(out.site.Ag) / 10.0, static_cast<double>(out.site.F0),
+                         static_cast<double>(out.site.Tc)};
+        }
+        return hazard;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(SpectraCommands, CsvIsTheTableOfTheSitesFourLimitStates)
+{
+    const CliRun run = cli(
+        {"spectrum", "--comune", "Prova (AQ)", "--soil", "C", "--topography", "T2", "--q", "3"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    SiteConditions conditions;
+    conditions.soil = SoilCategory::C;
+    conditions.topography = TopographyCategory::T2;
+    auto expected = computeSpectra(hazardOfProva(), conditions, {3.0, 1.5}, periodRange(4.0, 0.01));
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(run.out, spectraCsv(*expected));
+    auto columns = readSpectraCsv(run.out);
+    ASSERT_TRUE(columns.has_value()) << columns.error().detail;
+    EXPECT_EQ(columns->periods.size(), 401u);
+    EXPECT_EQ(columns->states[2].Sd, expected->states[2].Sd);
+
+    // The same site typed as coordinates gives the same text.
+    const CliRun typed = cli({"spectrum", "--lat", "42.02", "--lon", "13.03", "--region", "Abruzzo",
+                              "--soil", "C", "--topography", "T2", "--q", "3"});
+    EXPECT_EQ(typed.out, run.out);
+}
+
+TEST_F(SpectraCommands, JsonCarriesEverySetting)
+{
+    const CliRun run =
+        cli({"spectrum",     "--lat",     "42.02",        "--lon", "13.03",
+             "--soil",       "D",         "--topography", "T4",    "--relative-height",
+             "0.5",          "--damping", "10",           "--q",   "2.5",
+             "--q-vertical", "1",         "--t-max",      "2",     "--step",
+             "0.5",          "--format",  "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QJsonObject root = doc.object();
+    EXPECT_EQ(root[u"soil"_s].toString(), u"D"_s);
+    EXPECT_EQ(root[u"topography"_s].toString(), u"T4"_s);
+    EXPECT_EQ(root[u"relativeHeight"_s].toDouble(), 0.5);
+    EXPECT_EQ(root[u"damping"_s].toDouble(), 10.0);
+    EXPECT_EQ(root[u"q"_s].toDouble(), 2.5);
+    EXPECT_EQ(root[u"qVertical"_s].toDouble(), 1.0);
+    const QJsonArray periods = root[u"periods"_s].toArray();
+    ASSERT_EQ(periods.size(), 5);
+    EXPECT_EQ(periods.last().toDouble(), 2.0);
+    const QJsonArray states = root[u"limitStates"_s].toArray();
+    ASSERT_EQ(states.size(), 4);
+    const QJsonObject slc = states[3].toObject();
+    EXPECT_EQ(slc[u"name"_s].toString(), u"SLC"_s);
+    EXPECT_NEAR(slc[u"horizontal"_s].toObject()[u"ST"_s].toDouble(), 1.2, 1e-12) << "T4 at h/H 0.5";
+    EXPECT_NEAR(slc[u"horizontalDesign"_s].toObject()[u"eta"_s].toDouble(), 0.4, 1e-12);
+    EXPECT_EQ(slc[u"Se"_s].toArray().size(), 5);
+}
+
+TEST_F(SpectraCommands, BadSettingsAreRefusedWithTheirOption)
+{
+    struct Case
+    {
+        std::vector<std::string> extra;
+        const char* mention;
+    };
+    const Case cases[] = {
+        {{"--soil", "F"}, "--soil"},
+        {{"--soil", "c"}, "--soil"}, // letter case counts
+        {{"--topography", "T5"}, "--topography"},
+        {{"--q", "0.5"}, "--q"},
+        {{"--q", "3,5"}, "--q"}, // "." is the only decimal mark
+        {{"--damping", "-1"}, "--damping"},
+        {{"--relative-height", "1.5"}, "--relative-height"},
+        {{"--step", "0"}, "--step"},
+        {{"--t-max", "100", "--step", "0.0001"}, "more than 100000 periods"},
+        {{"--limit-state", "SLV"}, "four limit states"},
+        {{"--format", "xml"}, "--format"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"spectrum", "--lat", "42.02", "--lon", "13.03"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        SCOPED_TRACE(c.extra.front() + " " + c.extra.back());
+        const CliRun run = cli(arguments);
+        EXPECT_EQ(run.status, velmaro::cli::kExitBadArguments);
+        EXPECT_NE(run.err.find(c.mention), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+}
+
+TEST_F(SpectraCommands, SiteWithoutValuesOrDatabaseFails)
+{
+    const CliRun far = cli({"spectrum", "--lat", "40.5", "--lon", "11.5"});
+    EXPECT_EQ(far.status, velmaro::cli::kExitFailure);
+    EXPECT_NE(far.err.find("within 100 km"), std::string::npos) << far.err;
+    EXPECT_TRUE(far.out.empty());
+
+    // Sardegna's fixed values hold anywhere.
+    const CliRun island =
+        cli({"spectrum", "--lat", "40.5", "--lon", "11.5", "--region", "Sardegna"});
+    EXPECT_EQ(island.status, 0) << island.err;
+
+    const CliRun missing = cli({"spectrum", "--lat", "42.02", "--lon", "13.03", "--database",
+                                (folder() / "none.mdb").string()},
+                               false);
+    EXPECT_EQ(missing.status, velmaro::cli::kExitFailure);
+    EXPECT_NE(missing.err.find("none.mdb"), std::string::npos) << missing.err;
+}
+
+TEST_F(SpectraCommands, ReportWritesThePdf)
+{
+    const std::filesystem::path pdf = folder() / "Relazione.pdf";
+    const CliRun run = cli({"report", "--comune", "Prova (AQ)", "--soil", "B", "--q", "2",
+                            "--component", "vertical", "--out", pdf.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.empty());
+    ASSERT_TRUE(fixture::readText(pdf).starts_with("%PDF-"));
+
+    QProcess tool;
+    tool.start(u"pdftotext"_s, {QString::fromStdString(pdf.string()), u"-"_s});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    const std::string text = tool.readAllStandardOutput().toStdString();
+    for (const char* part : {"Relazione", "Prova (AQ)", "L'Aquila", "Abruzzo", "20001",
+                             "componente verticale", "Sve [g]", "1.00.31 del 29/06/2013"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    }
+}
+
+TEST_F(SpectraCommands, ReportNeedsAPlaceToWrite)
+{
+    const CliRun noOut = cli({"report", "--lat", "42.02", "--lon", "13.03"});
+    EXPECT_EQ(noOut.status, velmaro::cli::kExitBadArguments);
+    EXPECT_NE(noOut.err.find("--out"), std::string::npos);
+
+    std::filesystem::create_directories(folder() / "taken.pdf");
+    const CliRun taken = cli(
+        {"report", "--lat", "42.02", "--lon", "13.03", "--out", (folder() / "taken.pdf").string()});
+    EXPECT_EQ(taken.status, velmaro::cli::kExitFailure);
+    EXPECT_NE(taken.err.find("taken.pdf"), std::string::npos) << taken.err;
+
+    const CliRun far =
+        cli({"report", "--lat", "40.5", "--lon", "11.5", "--out", (folder() / "far.pdf").string()});
+    EXPECT_EQ(far.status, velmaro::cli::kExitFailure);
+    EXPECT_FALSE(std::filesystem::exists(folder() / "far.pdf"));
+}
+
+TEST_F(SpectraCommands, HelpListsTheCommands)
+{
+    const CliRun overview = cli({"--help"}, false);
+    EXPECT_NE(overview.out.find("spectrum"), std::string::npos);
+    EXPECT_NE(overview.out.find("report"), std::string::npos);
+    const CliRun help = cli({"spectrum", "--help"}, false);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--q-vertical"), std::string::npos);
+}
