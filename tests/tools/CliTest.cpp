@@ -1,23 +1,512 @@
-// velmaro-cli run as a program against a fixture database built by velmaro-db.
+// velmaro-cli run as a program against a fixture database built by velmaro-db, and against the
+// real data when it is there.
 #include "tests/tools/ToolFixture.h"
+#include "tools/dbbuild/CsvReader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace velmaro::tools::testing {
 namespace {
 
+namespace fs = std::filesystem;
+using Row = std::map<std::string, std::string>;
+
+// The result lines of a CSV output, by key; a parse failure makes the result empty.
+std::vector<Row> csvRows(const std::string& text)
+{
+    std::stringbuf input(text);
+    CsvReader reader(input);
+    CsvRecord record;
+    std::vector<std::string> keys;
+    std::vector<Row> rows;
+    for (bool header = true;; header = false) {
+        auto more = reader.next(record);
+        if (!more) {
+            ADD_FAILURE() << more.error().detail;
+            return {};
+        }
+        if (!more.value()) {
+            return rows;
+        }
+        if (header) {
+            for (std::size_t i = 0; i < record.size(); ++i) {
+                keys.emplace_back(record[i]);
+            }
+            continue;
+        }
+        EXPECT_EQ(record.size(), keys.size());
+        Row row;
+        for (std::size_t i = 0; i < record.size() && i < keys.size(); ++i) {
+            row[keys[i]] = std::string(record[i]);
+        }
+        rows.push_back(std::move(row));
+    }
+}
+
+// The keys and values of a result that a test states; the other keys are not compared.
+void expectFields(const Row& row, const Row& expected)
+{
+    for (const auto& [key, value] : expected) {
+        const auto found = row.find(key);
+        ASSERT_NE(found, row.end()) << "no key " << key;
+        EXPECT_EQ(found->second, value) << "key " << key;
+    }
+}
+
+class CliOnFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_database = buildDatabase(m_folder.path(), DataFixture::small());
+        ASSERT_FALSE(m_database.empty());
+    }
+
+    RunResult cli(std::vector<std::string> arguments,
+                  const std::optional<std::string>& input = std::nullopt) const
+    {
+        arguments.push_back("--database");
+        arguments.push_back(m_database.string());
+        return runProgram("velmaro-cli", arguments, input);
+    }
+
+    TempFolder m_folder;
+    fs::path m_database;
+};
+
+// The fixture's L'Aquila lies exactly on grid node 27000, so every limit state shows that node's
+// tabulated values through the display rule.
+TEST_F(CliOnFixture, MunicipalityOnAGridNodeGivesTheNodeValues)
+{
+    const RunResult run =
+        cli({"--comune", "L'Aquila (AQ)", "--vn", "50", "--cu", "II", "--format", "csv"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<Row> rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 4U);
+    const Row site{{"row", "0"},          {"comune", "L'Aquila (AQ)"}, {"lat", "42.354"},
+                   {"lon", "13.392"},     {"province", "L'Aquila"},    {"region", "Abruzzo"},
+                   {"vn", "50"},          {"cu", "II"},                {"VR", "50"},
+                   {"nearest_id", "27000"}, {"nearest_lat", "42.354"}, {"nearest_lon", "13.392"},
+                   {"distance_km", "0.000"}, {"error", ""}};
+    const Row perState[] = {
+        {{"limit_state", "SLO"}, {"PVR", "81%"}, {"TR", "30"}, {"ag_ms2", "1.023"},
+         {"F0", "2.300"}, {"Tc", "0.250"}, {"ag_g", "0.104"}},
+        {{"limit_state", "SLD"}, {"PVR", "63%"}, {"TR", "50"}, {"ag_ms2", "1.279"},
+         {"F0", "2.310"}, {"Tc", "0.270"}, {"ag_g", "0.130"}},
+        {{"limit_state", "SLV"}, {"PVR", "10%"}, {"TR", "475"}, {"ag_ms2", "2.559"},
+         {"F0", "2.360"}, {"Tc", "0.370"}, {"ag_g", "0.261"}},
+        {{"limit_state", "SLC"}, {"PVR", "5%"}, {"TR", "975"}, {"ag_ms2", "2.815"},
+         {"F0", "2.370"}, {"Tc", "0.390"}, {"ag_g", "0.287"}},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(perState[i].at("limit_state"));
+        expectFields(rows[i], site);
+        expectFields(rows[i], perState[i]);
+    }
+}
+
+TEST_F(CliOnFixture, TheThreeFormatsCarryTheSameTexts)
+{
+    const std::vector<std::string> site{"--lat", "42.3540", "--lon", "13.392", "--limit-state",
+                                        "SLV", "--cu", "I"};
+    std::vector<std::string> jsonl = site;
+    jsonl.insert(jsonl.end(), {"--format", "jsonl"});
+    const RunResult json = cli(jsonl);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    // The typed text stays as typed; "I" is the item "I " of the class list.
+    EXPECT_EQ(json.out,
+              "{\"row\":0,\"comune\":\"\",\"lat\":\"42.3540\",\"lon\":\"13.392\",\"province\":\"\","
+              "\"region\":\"\",\"vn\":\"50\",\"cu\":\"I \",\"limit_state\":\"SLV\",\"VR\":\"35\","
+              "\"PVR\":\"10%\",\"TR\":\"332\",\"nearest_id\":\"27000\",\"nearest_lat\":\"42.354\","
+              "\"nearest_lon\":\"13.392\",\"distance_km\":\"0.000\",\"ag_ms2\":\"2.449\","
+              "\"F0\":\"2.355\",\"Tc\":\"0.361\",\"ag_g\":\"0.249\"}\n");
+
+    std::vector<std::string> csv = site;
+    csv.insert(csv.end(), {"--format", "csv"});
+    const std::vector<Row> rows = csvRows(cli(csv).out);
+    ASSERT_EQ(rows.size(), 1U);
+    expectFields(rows[0], {{"lat", "42.3540"}, {"cu", "I "}, {"TR", "332"}, {"ag_ms2", "2.449"},
+                           {"F0", "2.355"}, {"Tc", "0.361"}, {"ag_g", "0.249"}});
+
+    const RunResult table = cli(site);
+    ASSERT_EQ(table.exitCode, 0);
+    std::istringstream lines(table.out);
+    std::string header;
+    std::string values;
+    std::getline(lines, header);
+    std::getline(lines, values);
+    EXPECT_EQ(header.substr(0, 4), "lat ");
+    EXPECT_NE(header.find("ag_ms2"), std::string::npos);
+    EXPECT_EQ(header.find("comune"), std::string::npos) << "unused columns are left out";
+    EXPECT_NE(values.find("42.3540"), std::string::npos);
+    EXPECT_NE(values.find("2.449"), std::string::npos);
+    EXPECT_NE(values.back(), ' ');
+}
+
+TEST_F(CliOnFixture, SardegnaAndFarSitesFollowTheWindow)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string> arguments;
+        Row expected;
+    };
+    const Case cases[] = {
+        // Far from every node: the nearest point stays empty, the values are the region's own.
+        {"Sardegna by municipality",
+         {"--comune", "Cagliari (CA)", "--limit-state", "SLD"},
+         {{"region", "Sardegna"}, {"TR", "50"}, {"nearest_id", ""}, {"distance_km", ""},
+          {"ag_ms2", "0.230"}, {"F0", "2.670"}, {"Tc", "0.296"}, {"ag_g", "0.023"}}},
+        {"Sardegna typed with coordinates",
+         {"--lat", "47", "--lon", "5", "--region", "Sardegna", "--limit-state", "SLD"},
+         {{"region", "Sardegna"}, {"ag_ms2", "0.230"}}},
+        {"far site elsewhere gives no values",
+         {"--lat", "47", "--lon", "5", "--limit-state", "SLD"},
+         {{"VR", "50"}, {"PVR", "63%"}, {"TR", "50"}, {"nearest_id", ""}, {"ag_ms2", ""},
+          {"ag_g", ""}}},
+        // A municipality without coordinates is the site (0, 0), with its province and region.
+        {"municipality without coordinates",
+         {"--comune", "Senzaluogo (AQ)", "--limit-state", "SLV"},
+         {{"lat", ""}, {"lon", ""}, {"province", "L'Aquila"}, {"region", "Abruzzo"},
+          {"nearest_id", ""}, {"ag_ms2", ""}}},
+        {"nothing chosen in the lists",
+         {"--lat", "42.354", "--lon", "13.392", "--vn", "", "--cu", "", "--limit-state", ""},
+         {{"vn", ""}, {"cu", ""}, {"VR", "35"}, {"PVR", ""}, {"TR", ""}, {"nearest_id", "27000"},
+          {"ag_ms2", ""}}},
+        {"a name with a comma",
+         {"--comune", "Castello, Alto (TE)", "--vn", "100", "--cu", "IV", "--limit-state", "SLV"},
+         {{"lat", "42.3500"}, {"lon", "13.4000"}, {"province", "Teramo"}, {"VR", "200"},
+          {"TR", "1898"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--format", "csv"});
+        const RunResult run = cli(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<Row> rows = csvRows(run.out);
+        ASSERT_EQ(rows.size(), 1U);
+        expectFields(rows[0], c.expected);
+    }
+}
+
+TEST_F(CliOnFixture, BadArgumentsExitWithTwoAndOneLine)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* reason;
+    } cases[] = {
+        {{"--vn", "50"}, "no site: give --lat and --lon, or --comune"},
+        {{"--lat", "42"}, "--lon is missing"},
+        {{"--lat", "42", "--lon", "13", "--comune", "L'Aquila (AQ)"},
+         "give either --comune or --lat and --lon, not both"},
+        {{"--comune", "L'Aquila (AQ)", "--region", "Abruzzo"},
+         "--region goes with --lat and --lon; a municipality brings its own"},
+        {{"--lat", "42", "--lon", "13", "--vn", "20"}, "--vn \"20\" is not 10, 50 or 100"},
+        {{"--lat", "42", "--lon", "13", "--cu", "V"}, "--cu \"V\" is not I, II, III or IV"},
+        {{"--lat", "42", "--lon", "13", "--limit-state", "SLV,slc"},
+         "--limit-state \"slc\" is not SLO, SLD, SLV or SLC"},
+        {{"--lat", "42", "--lon", "13", "--format", "xml"},
+         "--format \"xml\" is not table, csv or jsonl"},
+        {{"--lat", "42", "--lon", "13", "--fast"}, "unknown option \"--fast\""},
+        {{"--lat", "42", "--lon", "13", "--vn", "50", "--vn", "100"}, "--vn is given twice"},
+        {{"--lat"}, "--lat needs a value"},
+        {{"sito", "--lat", "42"}, "unknown command \"sito\""},
+        {{"--comune", "Atlantide (XX)"}, "no municipality \"Atlantide (XX)\" in the catalogue"},
+        {{"batch", "a.csv", "b.csv"}, "give one input file at most"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const RunResult run = cli(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, std::string("velmaro-cli: ") + c.reason + " (see velmaro-cli --help)\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(CliOnFixture, NegativeCoordinatesAreValues)
+{
+    const RunResult run = cli({"--lat", "-42.354", "--lon", "13.392", "--limit-state", "SLV",
+                               "--format", "csv"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<Row> rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 1U);
+    expectFields(rows[0], {{"lat", "-42.354"}, {"nearest_id", ""}});
+}
+
+TEST(Cli, UnreadableDatabaseExitsWithOneAndNamesIt)
+{
+    TempFolder folder;
+    writeFile(folder.path() / "text.mdb", "not a database at all, just some text");
+    fs::create_directory(folder.path() / "folder.mdb");
+    // A database without the grid table.
+    const fs::path noGrid = buildDatabase(folder.path(), DataFixture::small());
+    ASSERT_FALSE(noGrid.empty());
+    ASSERT_TRUE(execute(noGrid, "DROP TABLE \"Tabella mappatura sismica\""));
+    const struct
+    {
+        const char* label;
+        fs::path database;
+        const char* reason;
+    } cases[] = {
+        {"missing", folder.path() / "missing.mdb", "no such database file"},
+        {"not a database", folder.path() / "text.mdb", "not a database file"},
+        {"a folder", folder.path() / "folder.mdb", "is a folder, not a database file"},
+        {"no grid table", noGrid, "no table \"Tabella mappatura sismica\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"--lat", "42", "--lon", "13"},
+              std::vector<std::string>{"batch", "-"}}) {
+            std::vector<std::string> withDatabase = arguments;
+            withDatabase.insert(withDatabase.end(), {"--database", c.database.string()});
+            const RunResult run =
+                runProgram("velmaro-cli", withDatabase, "lat,lon,vn,cu,limit_state\n42,13,50,II,SLV\n");
+            EXPECT_EQ(run.exitCode, 1) << arguments.front();
+            EXPECT_EQ(run.err, "velmaro-cli: " + c.database.string() + ": " + c.reason + "\n");
+        }
+    }
+}
+
+// "Database.mdb" beside the executable is the default, as the window has it.
+TEST(Cli, DefaultDatabaseLiesBesideTheProgram)
+{
+    TempFolder folder;
+    const fs::path program = folder.path() / "velmaro-cli";
+    fs::copy_file(programFolder() / "velmaro-cli", program);
+    const std::vector<std::string> site{"--comune", "L'Aquila (AQ)", "--limit-state", "SLV",
+                                        "--format", "csv"};
+
+    const RunResult missing = runExecutable(program, site);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err,
+              "velmaro-cli: " + (folder.path() / "Database.mdb").string() + ": no such database file\n");
+
+    ASSERT_FALSE(buildDatabase(folder.path(), DataFixture::small()).empty());
+    const RunResult run = runExecutable(program, site);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<Row> rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 1U);
+    expectFields(rows[0], {{"nearest_id", "27000"}, {"ag_g", "0.261"}});
+}
+
+TEST_F(CliOnFixture, BatchGivesOneResultPerRowAndGoesOnAfterBadRows)
+{
+    const std::string input = "lat,lon,vn,cu,limit_state,region\n"
+                              "42.354,13.392,50,II,SLV,\n"
+                              "42.354,13.392,50,\"I \",SLV,\n"
+                              "47,5,50,II,SLD,Sardegna\n"
+                              "42.354,13.392,,,,\n"
+                              "42.354,13.392,50,II\n"
+                              "42.354,13.392,20,II,SLV,\n"
+                              "\"42.354\",\"13.392\",100,III,SLC,\n";
+    const RunResult run = cli({"batch"}, input);
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.err, "velmaro-cli: 2 bad row(s) in standard input; see the \"error\" of their "
+                       "results\n");
+    const std::vector<Row> rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 7U);
+    const Row expected[] = {
+        {{"row", "1"}, {"TR", "475"}, {"ag_g", "0.261"}, {"error", ""}},
+        {{"row", "2"}, {"cu", "I "}, {"VR", "35"}, {"TR", "332"}, {"ag_g", "0.249"}},
+        {{"row", "3"}, {"region", "Sardegna"}, {"ag_ms2", "0.230"}},
+        {{"row", "4"}, {"vn", ""}, {"limit_state", ""}, {"VR", "35"}, {"TR", ""},
+         {"nearest_id", "27000"}, {"ag_ms2", ""}, {"error", ""}},
+        {{"row", "5"}, {"ag_ms2", ""}, {"error", "line 6: 4 fields, the header has 6"}},
+        {{"row", "6"}, {"error", "vn \"20\" is not 10, 50 or 100"}},
+        // SLC of VR 150 is lowered from 2924 to the last tabulated period.
+        {{"row", "7"}, {"VR", "150"}, {"TR", "2475"}, {"ag_ms2", "3.071"}, {"F0", "2.380"},
+         {"Tc", "0.410"}, {"ag_g", "0.313"}, {"error", ""}},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i + 1));
+        expectFields(rows[i], expected[i]);
+    }
+}
+
+TEST_F(CliOnFixture, BatchByMunicipalityFromAFileAsJsonLines)
+{
+    const fs::path file = m_folder.path() / "sites.csv";
+    writeFile(file, "limit_state,comune,cu,vn\r\n"
+                    "SLV,\"Castello, Alto (TE)\",IV,100\r\n"
+                    "SLD,Cagliari (CA),II,50\r\n"
+                    "SLV,Atlantide (XX),II,50\r\n");
+    const RunResult run = cli({"batch", file.string(), "--format", "jsonl"});
+    EXPECT_EQ(run.exitCode, 3);
+    std::istringstream lines(run.out);
+    std::vector<std::string> results;
+    for (std::string line; std::getline(lines, line);) {
+        results.push_back(line);
+    }
+    ASSERT_EQ(results.size(), 3U);
+    EXPECT_EQ(results[0].rfind("{\"row\":1,\"comune\":\"Castello, Alto (TE)\",\"lat\":\"42.3500\","
+                               "\"lon\":\"13.4000\",\"province\":\"Teramo\",\"region\":\"Abruzzo\","
+                               "\"vn\":\"100\",\"cu\":\"IV\",\"limit_state\":\"SLV\",\"VR\":\"200\"",
+                               0),
+              0U)
+        << results[0];
+    EXPECT_EQ(results[0].find("\"error\""), std::string::npos);
+    EXPECT_NE(results[1].find("\"ag_ms2\":\"0.230\""), std::string::npos) << results[1];
+    EXPECT_EQ(results[2],
+              "{\"row\":3,\"comune\":\"\",\"lat\":\"\",\"lon\":\"\",\"province\":\"\",\"region\":"
+              "\"\",\"vn\":\"\",\"cu\":\"\",\"limit_state\":\"\",\"VR\":\"\",\"PVR\":\"\",\"TR\":"
+              "\"\",\"nearest_id\":\"\",\"nearest_lat\":\"\",\"nearest_lon\":\"\",\"distance_km\":"
+              "\"\",\"ag_ms2\":\"\",\"F0\":\"\",\"Tc\":\"\",\"ag_g\":\"\",\"error\":\"no "
+              "municipality \\\"Atlantide (XX)\\\" in the catalogue\"}");
+}
+
+TEST_F(CliOnFixture, BatchInputThatCannotBeReadStops)
+{
+    const struct
+    {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string input;
+        int exitCode;
+        std::string err; // the start of the message
+    } cases[] = {
+        {"missing file", {"batch", (m_folder.path() / "none.csv").string()}, "", 2,
+         "velmaro-cli: " + (m_folder.path() / "none.csv").string() + ": cannot be read"},
+        {"a folder", {"batch", m_folder.path().string()}, "", 2,
+         "velmaro-cli: " + m_folder.path().string() + ": cannot be read"},
+        {"empty input", {"batch"}, "", 2,
+         "velmaro-cli: standard input: empty; a header line is needed"},
+        {"unknown column", {"batch"}, "lat,lon,vn,cu,limit_state,quota\n", 2,
+         "velmaro-cli: standard input: input header: unknown column \"quota\""},
+        {"both ways of naming a site", {"batch"}, "comune,lat,lon,vn,cu,limit_state\n", 2,
+         "velmaro-cli: standard input: input header: give either comune or lat,lon[,region]"},
+        {"no site columns", {"batch"}, "vn,cu,limit_state\n", 2,
+         "velmaro-cli: standard input: input header: needs lat,lon"},
+        {"missing list column", {"batch"}, "lat,lon,vn,cu\n", 2,
+         "velmaro-cli: standard input: input header: missing column \"limit_state\""},
+        // Past an open quote the rows cannot be told apart: the result says so and reading ends.
+        {"open quote", {"batch"}, "lat,lon,vn,cu,limit_state\n42.354,13.392,50,II,SLV\n\"42,1\n", 3,
+         "velmaro-cli: 1 bad row(s) in standard input"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RunResult run = cli(c.arguments, c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    const RunResult open = cli({"batch", "--format", "csv"},
+                               "lat,lon,vn,cu,limit_state\n42.354,13.392,50,II,SLV\n\"42,1\n");
+    const std::vector<Row> rows = csvRows(open.out);
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].at("error"), "");
+    EXPECT_EQ(rows[1].at("error"), "standard input:3:1: quoted field is not closed; reading stopped");
+}
+
 TEST(Cli, VersionAndHelp)
 {
     const RunResult version = runProgram("velmaro-cli", {"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "1.00.31 del 29/06/2013\n");
-    const RunResult help = runProgram("velmaro-cli", {"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("batch"), std::string::npos);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"batch", "--help"},
+          std::vector<std::string>{"site", "--help"}}) {
+        const RunResult help = runProgram("velmaro-cli", arguments);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.out.rfind("Usage: velmaro-cli", 0), 0U) << help.out;
+    }
+    const RunResult none = runProgram("velmaro-cli", {});
+    EXPECT_EQ(none.exitCode, 2);
+}
+
+class CliOnRealData : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const fs::path data = VELMARO_TEST_DATA_DIR;
+        if (!fs::is_regular_file(data / "grid.csv")) {
+            GTEST_SKIP() << "no real data in " << data;
+        }
+        m_database = m_folder.path() / "Database.mdb";
+        const RunResult built = runProgram(
+            "velmaro-db", {"build", "--data", data.string(), "--out", m_database.string()});
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+    }
+
+    TempFolder m_folder;
+    fs::path m_database;
+};
+
+// Checked by hand from grid.csv: the four nodes nearest L'Aquila (42.354, 13.392) are 26528,
+// 26527, 26306, 26305; 26528 lies 3.287 km away with ag475 2.6099, F0 2.364, Tc* 0.34696.
+TEST_F(CliOnRealData, LAquila)
+{
+    const struct
+    {
+        const char* label;
+        std::vector<std::string> site;
+        Row expected;
+    } cases[] = {
+        {"the municipality",
+         {"--comune", "L'Aquila (AQ)"},
+         {{"region", "Abruzzo"}, {"nearest_id", "26528"}, {"nearest_lat", "42.33493"},
+          {"nearest_lon", "13.42252"}, {"distance_km", "3.287"}, {"ag_ms2", "2.556"},
+          {"F0", "2.363"}, {"Tc", "0.346"}, {"ag_g", "0.260"}}},
+        {"its nearest node typed as shown",
+         {"--lat", "42.33493", "--lon", "13.42252"},
+         {{"nearest_id", "26528"}, {"distance_km", "0.000"}, {"ag_ms2", "2.559"}, {"F0", "2.364"},
+          {"Tc", "0.346"}, {"ag_g", "0.260"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> arguments = c.site;
+        arguments.insert(arguments.end(), {"--vn", "50", "--cu", "II", "--limit-state", "SLV",
+                                           "--format", "csv", "--database", m_database.string()});
+        const RunResult run = runProgram("velmaro-cli", arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<Row> rows = csvRows(run.out);
+        ASSERT_EQ(rows.size(), 1U);
+        expectFields(rows[0], c.expected);
+    }
+}
+
+TEST_F(CliOnRealData, BatchOverEveryMunicipality)
+{
+    // Every municipality's list text, from the catalogue itself.
+    const QueryResult names = query(m_database, "SELECT c.\"Comune\" || ' (' || p.\"Sigla\" || ')' "
+                                                "FROM \"Tabella comuni\" c JOIN \"Tabella province\" "
+                                                "p ON p.\"ID\" = c.\"Provincia\" ORDER BY c.rowid");
+    ASSERT_EQ(names.rows.size(), 7896U);
+    std::string input = "comune,vn,cu,limit_state\n";
+    for (const auto& name : names.rows) {
+        std::string quoted = "\"";
+        for (char ch : name[0]) {
+            quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        }
+        input += quoted + "\",50,II,SLV\n";
+    }
+    const RunResult run =
+        runProgram("velmaro-cli", {"batch", "--database", m_database.string()}, input);
+    ASSERT_EQ(run.exitCode, 0) << run.err.substr(0, 500);
+    const std::vector<Row> rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 7896U);
+    std::vector<std::string> withoutValues;
+    int sardegna = 0;
+    for (const Row& row : rows) {
+        if (row.at("ag_g").empty()) {
+            withoutValues.push_back(row.at("comune"));
+        }
+        sardegna += row.at("region") == "Sardegna" ? 1 : 0;
+    }
+    // Sardinia has its fixed values; of the rest only Lampedusa lies beyond 100 km of the grid.
+    EXPECT_EQ(withoutValues, std::vector<std::string>{"Lampedusa e Linosa (AG)"});
+    EXPECT_EQ(sardegna, 377);
 }
 
 } // namespace

@@ -98,16 +98,41 @@ void DataFixture::writeTo(const std::filesystem::path& folder) const
     writeFile(folder / "grid.csv", grid);
 }
 
+std::filesystem::path programFolder()
+{
+    return VELMARO_PROGRAM_DIR;
+}
+
+std::filesystem::path buildDatabase(const std::filesystem::path& folder, const DataFixture& data)
+{
+    data.writeTo(folder);
+    const std::filesystem::path database = folder / "Database.mdb";
+    const RunResult run = runProgram(
+        "velmaro-db", {"build", "--data", folder.string(), "--out", database.string()});
+    if (run.exitCode != 0) {
+        std::fprintf(stderr, "%s", run.err.c_str());
+        return {};
+    }
+    return database;
+}
+
 RunResult runProgram(const std::string& program,
                      const std::vector<std::string>& arguments,
                      const std::optional<std::string>& input)
+{
+    return runExecutable(programFolder() / program, arguments, input);
+}
+
+RunResult runExecutable(const std::filesystem::path& executablePath,
+                        const std::vector<std::string>& arguments,
+                        const std::optional<std::string>& input)
 {
     TempFolder io;
     const std::string inPath = (io.path() / "in").string();
     const std::string outPath = (io.path() / "out").string();
     const std::string errPath = (io.path() / "err").string();
     writeFile(inPath, input.value_or(std::string()));
-    const std::string executable = std::string(VELMARO_PROGRAM_DIR) + "/" + program;
+    const std::string executable = executablePath.string();
     std::vector<std::string> argv{executable};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> raw;
@@ -178,6 +203,17 @@ QueryResult query(const std::filesystem::path& database, const std::string& sql)
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return result;
+}
+
+bool execute(const std::filesystem::path& database, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    const bool opened = sqlite3_open_v2(database.string().c_str(), &db, SQLITE_OPEN_READWRITE,
+                                        nullptr)
+                        == SQLITE_OK;
+    const bool done = opened && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
 }
 
 } // namespace velmaro::tools::testing

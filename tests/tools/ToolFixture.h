@@ -56,11 +56,21 @@ struct RunResult
     std::string err;
 };
 
-// Runs a program of the program folder with the arguments (no shell interprets them beyond
-// quoting) and, when given, the text as its standard input.
+// Runs a program of the program folder with the arguments (no shell interprets them) and, when
+// given, the text as its standard input.
 RunResult runProgram(const std::string& program,
                      const std::vector<std::string>& arguments,
                      const std::optional<std::string>& input = std::nullopt);
+// The same for an executable anywhere.
+RunResult runExecutable(const std::filesystem::path& executable,
+                        const std::vector<std::string>& arguments,
+                        const std::optional<std::string>& input = std::nullopt);
+// The program folder of the build, where velmaro-db and velmaro-cli are.
+std::filesystem::path programFolder();
+
+// Writes the data into `folder` and builds "Database.mdb" there with velmaro-db; returns its
+// path, or an empty path when the build failed.
+std::filesystem::path buildDatabase(const std::filesystem::path& folder, const DataFixture& data);
 
 // The rows of a query on an SQLite file, every value as text ("NULL" for null), plus the
 // type name of every value ("integer", "real", "text", "null") in `types`.
@@ -70,5 +80,7 @@ struct QueryResult
     std::vector<std::vector<std::string>> types;
 };
 QueryResult query(const std::filesystem::path& database, const std::string& sql);
+// Runs statements that change an SQLite file; false when they fail.
+bool execute(const std::filesystem::path& database, const std::string& sql);
 
 } // namespace velmaro::tools::testing

@@ -81,7 +81,7 @@ common::Expected<ParsedArguments> parseArguments(const std::vector<std::string>&
             }
         } else if (inlineValue) {
             value = *inlineValue;
-        } else if (i + 1 < arguments.size()) {
+        } else if (i + 1 < arguments.size() && !arguments[i + 1].starts_with("--")) {
             value = arguments[++i];
         } else {
             return bad(std::string(name) + " needs a value");

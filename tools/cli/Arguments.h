@@ -37,7 +37,9 @@ private:
 };
 
 // Splits `arguments` by `specs`. A value is taken as it stands, so an empty text ("") or a text
-// beginning with "-" ("-12.5") is a value. Words after "--" are positional. An unknown option, a
+// beginning with one "-" ("-12.5") is a value; one beginning with "--" only in the form
+// "--name=--text", since "--lat --lon 13" is far more likely a forgotten value. Words after "--"
+// are positional. An unknown option, a
 // missing value, a value given to a flag or an option given twice that may not be is an
 // InvalidArgument error with a one-line reason.
 common::Expected<ParsedArguments> parseArguments(const std::vector<std::string>& arguments,

@@ -210,6 +210,7 @@ void ResultWriter::finish()
                     text.append(width[c] - widthOf(cell) + 2, ' ');
                 }
             }
+            text.erase(text.find_last_not_of(' ') + 1); // empty last cells leave no blanks
             m_buffer += text;
             m_buffer += '\n';
         };

@@ -15,6 +15,10 @@ using common::makeError;
 Expected<SiteSession> SiteSession::open(const std::filesystem::path& databaseFile)
 {
     const std::string shown = databaseFile.string();
+    std::error_code ec;
+    if (std::filesystem::is_directory(databaseFile, ec)) {
+        return makeError(ErrorCode::NotFound, shown + ": is a folder, not a database file");
+    }
     {
         // The engine's loaders never fail, so the file is checked here first: a tool must say
         // when it has nothing to work on.

@@ -1,0 +1,150 @@
+#include "tools/cli/Commands.h"
+#include "tools/dbbuild/DatabaseBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLimitStates[] = {"SLO", "SLD", "SLV", "SLC"};
+
+// The real database, built once into a temporary folder; empty when the data is missing.
+const fs::path& realDatabase()
+{
+    static const fs::path file = [] {
+        const fs::path folder =
+            fs::temp_directory_path() / ("velmaro-site-bench-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        const fs::path out = folder / "Database.mdb";
+        if (!velmaro::tools::buildDatabase(VELMARO_DATA_DIR, out)) {
+            return fs::path();
+        }
+        return out;
+    }();
+    return file;
+}
+
+std::string csvField(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+// Every municipality four times, once per limit state: by list text, or by its coordinates.
+std::string batchInput(bool byMunicipality)
+{
+    std::string input = byMunicipality ? "comune,vn,cu,limit_state\n"
+                                       : "lat,lon,vn,cu,limit_state,region\n";
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(realDatabase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT c.\"Comune\" || ' (' || p.\"Sigla\" || ')', c.\"Latitudine\", "
+                       "c.\"Longitudine\", r.\"Regione\" FROM \"Tabella comuni\" c "
+                       "JOIN \"Tabella province\" p ON p.\"ID\" = c.\"Provincia\" "
+                       "JOIN \"Tabella regioni\" r ON r.\"ID\" = p.\"Regione\" ORDER BY c.rowid",
+                       -1, &rows, nullptr);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        const auto text = [&](int c) {
+            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(rows, c)));
+        };
+        for (const char* limitState : kLimitStates) {
+            if (byMunicipality) {
+                input += csvField(text(0)) + ",50,II," + limitState + "\n";
+            } else {
+                input += text(1) + "," + text(2) + ",50,II," + limitState + ","
+                         + csvField(text(3)) + "\n";
+            }
+        }
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    return input;
+}
+
+// Output that is formatted in full and then dropped.
+class Discard : public std::streambuf
+{
+protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// One whole "velmaro-cli batch" run: database opened, grid and catalogue loaded, every row
+// computed and written. Items are site-states (rows of the input).
+void batch(benchmark::State& state, bool byMunicipality, const char* format)
+{
+    if (realDatabase().empty()) {
+        state.SkipWithError("no real data");
+        return;
+    }
+    const std::string input = batchInput(byMunicipality);
+    const std::size_t rows = static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) - 1;
+    const std::vector<std::string> arguments{"batch", "--database", realDatabase().string(),
+                                             "--format", format};
+    Discard sink;
+    std::ostream out(&sink);
+    std::ostringstream err;
+    for (auto _ : state) {
+        std::istringstream in(input);
+        const int status = velmaro::cli::runCli(arguments, in, out, err, fs::path());
+        if (status != velmaro::cli::kExitOk) {
+            state.SkipWithError(err.str().c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK_CAPTURE(batch, by_municipality_csv, true, "csv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch, by_municipality_jsonl, true, "jsonl")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch, by_coordinates_csv, false, "csv")->Unit(benchmark::kMillisecond);
+
+// One site by municipality, four limit states, as one "velmaro-cli --comune" run does it.
+void singleSite(benchmark::State& state)
+{
+    if (realDatabase().empty()) {
+        state.SkipWithError("no real data");
+        return;
+    }
+    const std::vector<std::string> arguments{"--comune", "L'Aquila (AQ)", "--database",
+                                             realDatabase().string()};
+    Discard sink;
+    std::ostream out(&sink);
+    std::ostringstream err;
+    std::istringstream in;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(velmaro::cli::runCli(arguments, in, out, err, fs::path()));
+    }
+}
+BENCHMARK(singleSite)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!realDatabase().empty()) {
+        std::error_code ignored;
+        fs::remove_all(realDatabase().parent_path(), ignored);
+    }
+    return 0;
+}
