@@ -3,6 +3,8 @@
 #include "common/ProcessLauncher.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
+#include "velmaro/export/WindowExport.h"
+#include "velmaro/maps/widgets/MapWidgetsPane.h"
 #include "velmaro/window/ExportSink.h"
 #include "velmaro/window/Form1.h"
 #include "velmaro/window/MapPane.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <filesystem>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -34,9 +37,15 @@ int main(int argc, char** argv)
         std::make_unique<velmaro::window::NoUpdateHook>();
 
     // --- maps: replace `maps` with the two map widgets ---
+    // Both maps painted by the cached renderer; a click on either types the site.
+    maps = std::make_unique<velmaro::maps::widgets::MapWidgetsPane>();
     // --- end maps ---
 
     // --- export: replace `exporter` with the Excel export ---
+    // The filled copies go to the work folder; the desktop opens them in the spreadsheet program.
+    velmaro::exporting::DesktopOpener desktopOpener;
+    exporter = std::make_unique<velmaro::exporting::WindowExport>(
+        desktopOpener, std::filesystem::path(settings.workFolder().toStdU16String()));
     // --- end export ---
 
     // --- update: replace `update` with the version check and live update ---
