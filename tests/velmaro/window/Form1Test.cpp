@@ -510,6 +510,20 @@ void Form1Test::usageStatisticsFollowTheClockAcrossMidnight()
                  usoFile({"1", "0", "0", "20", "0", "0", "0", "0", "0"}));
     }
     {
+        // "Uso.dat" that cannot be replaced at the end (a folder now stands there): the run
+        // ends all the same and nothing short is left behind.
+        WindowRun run;
+        QVERIFY(run.startUp());
+        QVERIFY(QFile::remove(run.folder.path(u"Uso.dat"_s)));
+        QVERIFY(run.folder.makeFolder(u"Uso.dat"_s));
+        QVERIFY(run.folder.write(u"a.tmp"_s, "x"));
+        run.form().Chiudi();
+        QVERIFY(run.form().hasEnded());
+        QVERIFY(!run.folder.exists(u"a.tmp"_s));
+        QVERIFY(QFileInfo(run.folder.path(u"Uso.dat"_s)).isDir());
+        QCOMPARE(run.folder.entries().filter(u"Uso"_s), QStringList{u"Uso.dat"_s});
+    }
+    {
         // The live update's downloads counted in memory are saved with the run.
         WindowRun run;
         run.hooks.onCheck = [](velmaro::window::UpdateContext& window) {
