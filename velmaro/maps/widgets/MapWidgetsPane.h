@@ -2,6 +2,7 @@
 
 #include "velmaro/maps/MapRenderer.h"
 #include "velmaro/maps/MapView.h"
+#include "velmaro/maps/widgets/MapPicture.h"
 #include "velmaro/window/MapPane.h"
 
 #include <QObject>
@@ -10,8 +11,6 @@
 class QLineEdit;
 
 namespace velmaro::maps::widgets {
-
-class MapPicture;
 
 // The two maps of the main window: a MapPicture fills each drawing area and shows what the
 // cached renderer painted. A click on either map writes the clicked latitude and longitude into
