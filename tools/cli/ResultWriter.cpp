@@ -16,8 +16,8 @@ constexpr std::size_t kFlushAt = 1 << 16;
 
 void appendCsvField(std::string& line, std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos && text.find(' ') != 0
-        && (text.empty() || text.back() != ' ')) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos
+        && (text.empty() || (text.front() != ' ' && text.back() != ' '))) {
         line += text;
         return;
     }

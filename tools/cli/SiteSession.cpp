@@ -2,9 +2,6 @@
 
 #include "common/Database.h"
 #include "tools/cli/SiteOptions.h"
-#include "velmaro/engine/NumberText.h"
-
-#include <cmath>
 
 namespace velmaro::cli {
 
@@ -49,53 +46,25 @@ const catalogue::Catalogue& SiteSession::catalogue()
 {
     if (!m_catalogue) {
         m_catalogue = std::make_unique<catalogue::Catalogue>(catalogue::loadCatalogue(m_databaseFile));
-        indexMunicipalities();
+        m_finder = std::make_unique<catalogue::MunicipalityFinder>(*m_catalogue);
     }
     return *m_catalogue;
 }
 
-void SiteSession::indexMunicipalities()
-{
-    m_lastWithText.clear();
-    const catalogue::Catalogue& c = *m_catalogue;
-    m_lastWithText.reserve(static_cast<std::size_t>(c.municipalityCount()));
-    for (int i = 1; i <= c.municipalityCount(); ++i) {
-        if (std::optional<std::string> text = catalogue::listText(c, i)) {
-            m_lastWithText[std::move(*text)] = i; // a later row with the same text wins
-        }
-    }
-}
-
 Expected<ResolvedSite> SiteSession::chooseMunicipality(std::string_view listText)
 {
-    const catalogue::Catalogue& c = catalogue();
-    const auto found = m_lastWithText.find(std::string(listText));
-    if (found == m_lastWithText.end()) {
+    catalogue();
+    catalogue::MunicipalityChoice choice = m_finder->choose(listText);
+    if (!choice.latitude) {
         return makeError(ErrorCode::NotFound,
                          "no municipality \"" + std::string(listText) + "\" in the catalogue");
     }
-    // The same boxes as the window's choice, found through the index instead of a full scan.
-    const catalogue::MunicipalityRow& m = c.Comuni[static_cast<std::size_t>(found->second)];
     ResolvedSite site;
     site.comune = std::string(listText);
-    site.latitude = m.Latitudine;
-    site.longitude = m.Longitudine;
-    const int p = m.Provincia;
-    if (p >= 1 && p <= c.provinceCount()) {
-        site.province = c.Province[static_cast<std::size_t>(p)].Provincia;
-    }
-    for (int j = 1; j <= c.provinceCount(); ++j) {
-        const catalogue::ProvinceRow& province = c.Province[static_cast<std::size_t>(j)];
-        if (province.ID != p) {
-            continue;
-        }
-        const double r = std::nearbyint(engine::numberFromText(province.Regione));
-        if (r >= 1 && r <= c.regionCount()) {
-            site.region = c.Regioni[static_cast<std::size_t>(r)].Regione;
-        } else {
-            site.region.clear();
-        }
-    }
+    site.latitude = std::move(*choice.latitude);
+    site.longitude = std::move(choice.longitude).value_or(std::string());
+    site.province = std::move(choice.province);
+    site.region = std::move(choice.region);
     return site;
 }
 

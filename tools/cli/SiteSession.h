@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace velmaro::cli {
 
@@ -59,13 +58,12 @@ public:
 
 private:
     SiteSession() = default;
-    void indexMunicipalities();
 
     std::filesystem::path m_databaseFile;
     std::unique_ptr<engine::HazardGrid> m_grid;
     std::unique_ptr<engine::SiteComputer> m_computer;
     std::unique_ptr<catalogue::Catalogue> m_catalogue;
-    std::unordered_map<std::string, int> m_lastWithText; // list text -> municipality index
+    std::unique_ptr<catalogue::MunicipalityFinder> m_finder;
 };
 
 } // namespace velmaro::cli
