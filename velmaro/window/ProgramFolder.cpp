@@ -41,17 +41,6 @@ int deleteTmpFiles(const QString& folder)
     return deleted;
 }
 
-void makeWorkFolder(const QString& folder)
-{
-    if (folder.isEmpty() || QFileInfo::exists(folder)) {
-        return;
-    }
-    if (QDir().mkpath(folder)) {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner);
-    }
-}
-
 void makeSubfolder(const QString& folder, const QString& name)
 {
     QDir(folder).mkdir(name);

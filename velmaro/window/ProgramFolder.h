@@ -18,10 +18,6 @@ bool writeVersionFile(const QString& file);
 // many files were deleted.
 int deleteTmpFiles(const QString& folder);
 
-// Creates `folder` with its parents when it is missing, readable and writable by its owner
-// only. Failures (it exists, the drive is missing) are ignored.
-void makeWorkFolder(const QString& folder);
-
 // Creates the folder `name` inside `folder`; failures (it exists) are ignored.
 void makeSubfolder(const QString& folder, const QString& name);
 
