@@ -126,8 +126,12 @@ bool replaceFileAtomically(const QString& target, const QByteArray& bytes)
 bool copyFileAtomically(const QString& from, const QString& to)
 {
     const common::Expected<std::string> bytes = common::readFileBytes(fsPath(from));
-    return bytes && QFileInfo(from).isFile()
-           && common::writeFileAtomically(fsPath(to), *bytes).has_value();
+    if (!bytes || !QFileInfo(from).isFile() || !common::writeFileAtomically(fsPath(to), *bytes)) {
+        return false;
+    }
+    // A backup put back by hand must run as the original did.
+    QFile::setPermissions(to, QFile::permissions(from));
+    return true;
 }
 
 InstallProcedure::InstallProcedure(QString product,

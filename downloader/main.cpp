@@ -8,12 +8,21 @@
 
 #include <QApplication>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 #include <chrono>
 #include <thread>
 
 int main(int argc, char* argv[])
 {
     using namespace velmaro;
+#ifdef Q_OS_UNIX
+    // The caller may end before us and close the output we inherited; a warning written there
+    // must not end the hand-over.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     const QString commandText = common::commandLineText(app.arguments().mid(1));
     if (commandText.isEmpty()) {

@@ -32,7 +32,12 @@ bool isPresent(const QString& file)
 bool copyOver(const QString& from, const QString& to)
 {
     const common::Expected<std::string> bytes = common::readFileBytes(fsPath(from));
-    return bytes && common::writeFileAtomically(fsPath(to), *bytes);
+    if (!bytes || !common::writeFileAtomically(fsPath(to), *bytes)) {
+        return false;
+    }
+    // A backup put back by hand must run as the original did.
+    QFile::setPermissions(to, QFile::permissions(from));
+    return true;
 }
 
 } // namespace

@@ -6,8 +6,17 @@
 
 #include <QApplication>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 int main(int argc, char* argv[])
 {
+#ifdef Q_OS_UNIX
+    // The caller may end before us and close the output we inherited; a warning written there
+    // must not end the hand-over.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     const QString commandText = velmaro::common::commandLineText(app.arguments().mid(1));
     if (commandText.isEmpty()) {

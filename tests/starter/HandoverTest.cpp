@@ -120,6 +120,7 @@ TEST(Handover, GivesTheNewVersionTheInstalledPermissions)
     FakeProcessLauncher launcher;
     runHandover(splitCall(folder.programFolder() + u"|Velmaro"_s), launcher);
     EXPECT_EQ(QFile::permissions(folder.path(u"Velmaro.exe"_s)) & 0x7077, executable & 0x7077);
+    EXPECT_EQ(QFile::permissions(folder.path(u"Velmaro.exe.bak"_s)) & 0x7077, executable & 0x7077);
 }
 
 TEST(Handover, TouchesNoFileWithoutAUsableCall)
