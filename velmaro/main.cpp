@@ -5,6 +5,7 @@
 #include "common/gui/Dialogs.h"
 #include "velmaro/export/WindowExport.h"
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
+#include "velmaro/update/gui/UpdateWindowHook.h"
 #include "velmaro/window/ExportSink.h"
 #include "velmaro/window/Form1.h"
 #include "velmaro/window/MapPane.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv)
     // --- end export ---
 
     // --- update: replace `update` with the version check and live update ---
+    // Server, TLS mode and signature key from "Settings.ini"; the password from the keychain or
+    // VELMARO_UPDATE_PASSWORD, asked only when a transfer logs in.
+    update = std::make_unique<velmaro::update::UpdateWindowHook>(settings);
     // --- end update ---
 
     velmaro::window::Form1Parts parts;

@@ -1,0 +1,73 @@
+#include "velmaro/update/gui/UpdateWindowHook.h"
+
+#include "common/gui/Dialogs.h"
+#include "velmaro/update/UpdateClient.h"
+#include "velmaro/window/ProgramVersion.h"
+
+#include <QWidget>
+
+namespace velmaro::update {
+
+using common::gui::Dialogs;
+
+// The window as the update client sees it.
+class UpdateWindowHook::WindowUi final : public UpdateUi
+{
+public:
+    explicit WindowUi(window::UpdateContext& window)
+        : m_window(window)
+    {}
+
+    void setDownloadText(const QString& text, bool paintNow) override
+    {
+        m_window.setDownloadPanelText(text);
+        if (paintNow && m_window.widget() != nullptr) {
+            m_window.widget()->repaint();
+        }
+    }
+
+    bool askYesNo(const QString& title, const QString& text) override
+    {
+        return m_window.dialogs().show(m_window.widget(), title, text, Dialogs::Icon::Information,
+                                       Dialogs::Buttons::YesNo)
+               == Dialogs::Answer::Yes;
+    }
+
+    void endWithoutShutDown() override { m_window.endWithoutShutDown(); }
+
+    common::UsageStats& usageStats() override { return m_window.usageStats(); }
+
+    window::UpdateContext& context() { return m_window; }
+
+private:
+    window::UpdateContext& m_window;
+};
+
+UpdateWindowHook::UpdateWindowHook(common::Settings settings)
+    : m_settings(std::move(settings))
+{}
+
+UpdateWindowHook::~UpdateWindowHook() = default;
+
+void UpdateWindowHook::ControlliInternet(window::UpdateContext& window)
+{
+    if (!m_client || &m_ui->context() != &window) {
+        m_client.reset();
+        m_ui = std::make_unique<WindowUi>(window);
+        UpdateEnvironment env;
+        env.programFolder = window.programFolder();
+        env.workFolder = window.workFolder();
+        env.ownVersion = QString::fromLatin1(window::ProgramVersion);
+        env.server = m_settings.updateServer();
+        env.publicKey = m_settings.publicKey();
+        m_client = std::make_unique<UpdateClient>(env, *m_ui, window.processLauncher());
+    }
+    if (m_client->isLiveUpdateRunning()) {
+        // The menu has already written its text; the running chain's text comes back.
+        window.setDownloadPanelText(m_client->lastDownloadText());
+        return;
+    }
+    m_client->ControlliInternet();
+}
+
+} // namespace velmaro::update
