@@ -1,0 +1,101 @@
+#include "velmaro/engine/HazardGrid.h"
+#include "velmaro/engine/SiteComputation.h"
+#include "velmaro/export/SpreadsheetExport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "tools/dbbuild/DatabaseBuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velmaro;
+
+// The real database, built once into a temporary folder; empty when the data is missing.
+const fs::path& realDatabase()
+{
+    static const fs::path file = [] {
+        const fs::path folder = fs::temp_directory_path() / "velmaro-export-bench";
+        fs::create_directories(folder);
+        const fs::path out = folder / "Database.mdb";
+        if (!fs::exists(out) && !tools::buildDatabase(fs::path(VELMARO_DATA_DIR), out)) {
+            return fs::path();
+        }
+        return out;
+    }();
+    return file;
+}
+
+// The window after a site was typed: each selection of a limit state runs the computation.
+class EnginePanel final : public exporting::LimitStatePanel
+{
+public:
+    EnginePanel(const engine::HazardGrid& grid, const fs::path& database)
+        : m_computer(grid, database)
+    {
+        selectLimitState("SLV");
+    }
+    std::string text10() const override { return m_output.text10; }
+    std::string combo1() const override { return m_input.combo1; }
+    std::string combo2() const override { return m_input.combo2; }
+    std::string combo3() const override { return m_input.combo3; }
+    void selectLimitState(const std::string& text) override
+    {
+        m_input.combo3 = text;
+        m_output = m_computer.Calcola(m_input);
+    }
+    engine::SiteResult siteResult() const override { return m_output.site; }
+    std::string siteName() const override { return "L'Aquila (AQ)"; }
+
+private:
+    engine::SiteComputer m_computer;
+    engine::SiteInput m_input{"13.392", "42.354", "Abruzzo", "50", "II", "SLV"};
+    engine::SiteOutput m_output;
+};
+
+class NoOpener final : public exporting::WorkbookOpener
+{
+public:
+    bool open(const fs::path& /*file*/) override { return true; }
+};
+
+void clickToFileWritten(benchmark::State& state)
+{
+    if (realDatabase().empty()) {
+        state.SkipWithError("no real data");
+        return;
+    }
+    const fs::path program = VELMARO_PROGRAM_DIR;
+    if (!fs::exists(exporting::templateFileOf(program))) {
+        state.SkipWithError("no template in the program folder");
+        return;
+    }
+    const engine::HazardGrid grid = engine::loadHazardGrid(realDatabase());
+    EnginePanel panel(grid, realDatabase());
+    const fs::path work = fs::temp_directory_path() / "velmaro-export-bench" / "work";
+    fs::remove_all(work);
+    NoOpener opener;
+    auto now = std::chrono::system_clock::now();
+    for (auto _ : state) {
+        const exporting::ExportOutcome outcome =
+            exporting::exportAndOpen(panel, program, work, opener, now);
+        state.PauseTiming();
+        if (outcome.status != exporting::ExportStatus::Opened) {
+            state.SkipWithError(outcome.detail.c_str());
+            break;
+        }
+        fs::remove(outcome.file);
+        now += std::chrono::seconds(1);
+        state.ResumeTiming();
+    }
+    fs::remove_all(work);
+}
+BENCHMARK(clickToFileWritten)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
