@@ -408,6 +408,35 @@ TEST_F(CliOnFixture, BatchInputThatCannotBeReadStops)
     EXPECT_EQ(rows[1].at("error"), "standard input:3:1: quoted field is not closed; reading stopped");
 }
 
+// A full disk must not pass for success.
+TEST_F(CliOnFixture, OutputThatCannotBeWrittenExitsWithOne)
+{
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--comune", "L'Aquila (AQ)"},
+          std::vector<std::string>{"batch", "--format", "jsonl"}}) {
+        std::vector<std::string> withDatabase = arguments;
+        withDatabase.insert(withDatabase.end(), {"--database", m_database.string()});
+        const RunResult run =
+            runExecutable(programFolder() / "velmaro-cli", withDatabase,
+                          "comune,vn,cu,limit_state\nL'Aquila (AQ),50,II,SLV\n", "/dev/full");
+        EXPECT_EQ(run.exitCode, 1) << arguments.front();
+        EXPECT_EQ(run.err, "velmaro-cli: the output cannot be written\n");
+    }
+}
+
+// Texts from the command line reach the JSON output as valid UTF-8 whatever bytes they hold.
+TEST_F(CliOnFixture, JsonEscapesWhatItMust)
+{
+    const RunResult run = cli({"--lat", "42\t\"x\\\xC3\xA8\xFF", "--lon", "13", "--limit-state", "SLV",
+                               "--format", "jsonl"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\"lat\":\"42\\u0009\\\"x\\\\\xC3\xA8\\ufffd\""), std::string::npos)
+        << run.out;
+}
+
 TEST(Cli, VersionAndHelp)
 {
     const RunResult version = runProgram("velmaro-cli", {"--version"});

@@ -125,11 +125,13 @@ RunResult runProgram(const std::string& program,
 
 RunResult runExecutable(const std::filesystem::path& executablePath,
                         const std::vector<std::string>& arguments,
-                        const std::optional<std::string>& input)
+                        const std::optional<std::string>& input,
+                        const std::filesystem::path& standardOutput)
 {
     TempFolder io;
     const std::string inPath = (io.path() / "in").string();
-    const std::string outPath = (io.path() / "out").string();
+    const std::string outPath =
+        standardOutput.empty() ? (io.path() / "out").string() : standardOutput.string();
     const std::string errPath = (io.path() / "err").string();
     writeFile(inPath, input.value_or(std::string()));
     const std::string executable = executablePath.string();
@@ -157,7 +159,9 @@ RunResult runExecutable(const std::filesystem::path& executablePath,
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
     }
-    result.out = readFile(outPath);
+    if (standardOutput.empty()) {
+        result.out = readFile(outPath);
+    }
     result.err = readFile(errPath);
     return result;
 }

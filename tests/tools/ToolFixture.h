@@ -61,10 +61,12 @@ struct RunResult
 RunResult runProgram(const std::string& program,
                      const std::vector<std::string>& arguments,
                      const std::optional<std::string>& input = std::nullopt);
-// The same for an executable anywhere.
+// The same for an executable anywhere; `standardOutput`, when given, is the file its standard
+// output goes to (such as "/dev/full"), and `out` of the result then stays empty.
 RunResult runExecutable(const std::filesystem::path& executable,
                         const std::vector<std::string>& arguments,
-                        const std::optional<std::string>& input = std::nullopt);
+                        const std::optional<std::string>& input = std::nullopt,
+                        const std::filesystem::path& standardOutput = {});
 // The program folder of the build, where velmaro-db and velmaro-cli are.
 std::filesystem::path programFolder();
 

@@ -2,6 +2,7 @@
 
 #include "tools/cli/BatchCommand.h"
 #include "tools/cli/ExportCommand.h"
+#include "tools/cli/MapCommand.h"
 #include "tools/cli/ReportCommand.h"
 #include "tools/cli/SiteCommand.h"
 #include "tools/cli/SpectrumCommand.h"
@@ -21,6 +22,7 @@ std::span<const Command> commands()
         spectrumCommand(),
         reportCommand(),
         exportCommand(),
+        mapCommand(),
     };
     return table;
 }

@@ -32,12 +32,57 @@ void appendCsvField(std::string& line, std::string_view text)
     line += '"';
 }
 
+// Length of the valid UTF-8 sequence at the start of `text`, or 0 when its bytes are not one.
+std::size_t utf8SequenceLength(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) {
+            return 0;
+        }
+    }
+    return length;
+}
+
 void appendJsonString(std::string& line, std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     line += '"';
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            // Command-line texts may hold any bytes; JSON must stay valid UTF-8.
+            const std::size_t n = utf8SequenceLength(text.substr(i));
+            if (n == 0) {
+                line += "\\ufffd";
+                ++i;
+            } else {
+                line.append(text.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
         if (c == '"' || c == '\\') {
             line += '\\';
             line += c;
@@ -46,8 +91,9 @@ void appendJsonString(std::string& line, std::string_view text)
             line += kHex[u >> 4U];
             line += kHex[u & 0xFU];
         } else {
-            line += c; // UTF-8 passes through as it is
+            line += c;
         }
+        ++i;
     }
     line += '"';
 }

@@ -1,0 +1,153 @@
+#include "tools/cli/MapCommand.h"
+
+#include "tools/cli/SiteOptions.h"
+#include "tools/cli/SiteSession.h"
+#include "velmaro/maps/MapImages.h"
+#include "velmaro/maps/MapRenderer.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace velmaro::cli {
+
+namespace {
+
+const std::string kHelp =
+    std::string("Usage: velmaro-cli map (--lat TEXT --lon TEXT [--region TEXT] | --comune TEXT)\n"
+                "                   --out FILE [--map both|grid|local] [--dpi N] [--scale R]\n"
+                "                   [--vn 10|50|100] [--cu I|II|III|IV] [--database PATH]\n"
+                "\n"
+                "Draws the maps of the Velmaro window for one site: the whole grid with the\n"
+                "municipalities, the provincial capitals and the site, and the close-up of\n"
+                "0.1 degree around the site with the four grid points used (blank when no grid\n"
+                "point lies within 100 km). The picture's format follows the file's suffix\n"
+                "(.png, .bmp, .jpg).\n"
+                "\n")
+    + std::string(kSiteOptionsHelp)
+    + "  --out FILE           picture to write; replaced only once complete\n"
+      "  --map WHICH          both (default: side by side), grid or local\n"
+      "  --dpi N              screen dots per inch that the twips are drawn at (default 96)\n"
+      "  --scale R            device pixels per screen pixel, 1 to 4 (default 1; 2 for a\n"
+      "                       sharp picture on a high-DPI screen)\n";
+
+std::optional<double> numberIn(const std::string& text, double min, double max)
+{
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size()
+        || !std::isfinite(value) || value < min || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Text needs a GUI application; the tool never shows a window, so the offscreen platform does.
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance() != nullptr) {
+        return;
+    }
+    static int argc = 3;
+    static char name[] = "velmaro-cli";
+    static char option[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, option, platform, nullptr};
+    static const std::unique_ptr<QGuiApplication> app =
+        std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int run(CommandContext& context)
+{
+    std::vector<OptionSpec> specs = siteOptionSpecs();
+    specs.push_back({"--out"});
+    specs.push_back({"--map"});
+    specs.push_back({"--dpi"});
+    specs.push_back({"--scale"});
+    auto parsed = parseArguments(context.arguments, specs);
+    if (!parsed) {
+        return failBadArguments(context, parsed.error().detail);
+    }
+    if (!parsed->positionals().empty()) {
+        return failBadArguments(context, "unexpected \"" + parsed->positionals().front() + "\"");
+    }
+    const auto out = parsed->value("--out");
+    if (!out || out->empty()) {
+        return failBadArguments(context, "--out FILE is needed");
+    }
+    const std::string which = parsed->value("--map").value_or("both");
+    if (which != "both" && which != "grid" && which != "local") {
+        return failBadArguments(context, "--map \"" + which + "\" is not both, grid or local");
+    }
+    maps::MapSurface surface;
+    if (const auto dpi = parsed->value("--dpi")) {
+        const auto value = numberIn(*dpi, 48.0, 600.0);
+        if (!value) {
+            return failBadArguments(context, "--dpi \"" + *dpi + "\" is not a number from 48 to 600");
+        }
+        surface.dotsPerInch = *value;
+    }
+    if (const auto scale = parsed->value("--scale")) {
+        const auto value = numberIn(*scale, 1.0, 4.0);
+        if (!value) {
+            return failBadArguments(context, "--scale \"" + *scale + "\" is not a number from 1 to 4");
+        }
+        surface.devicePixelRatio = *value;
+    }
+    const QString file = QString::fromStdString(*out);
+    const QByteArray suffix = QFileInfo(file).suffix().toLower().toLatin1();
+    if (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(suffix)) {
+        return failBadArguments(context, "--out \"" + *out + "\" has no picture suffix (.png)");
+    }
+    auto request = siteRequestFrom(*parsed, context.programFolder);
+    if (!request) {
+        return failBadArguments(context, request.error().detail);
+    }
+    auto session = SiteSession::open(request->database);
+    if (!session) {
+        return failDatabase(context, session.error().detail);
+    }
+    auto site = session->resolve(*request);
+    if (!site) {
+        return failBadArguments(context, site.error().detail);
+    }
+    // The maps do not depend on the limit state; the window draws after each computation.
+    const engine::SiteOutput output =
+        session->compute(*site, request->vn, request->cu, request->limitStates.back());
+
+    ensureGuiApplication();
+    surface.font = QGuiApplication::font();
+    maps::MapRenderer renderer(surface);
+    maps::MapView view;
+    const engine::SiteResult none;
+    // As in the window: the start-up's drawing, then the one of the computation.
+    renderer.Draw(view, {session->grid(), session->catalogue(), none, ""});
+    renderer.Draw(view, {session->grid(), session->catalogue(), output.site, output.text6});
+    const QImage picture = which == "grid"    ? renderer.picture1()
+                           : which == "local" ? renderer.picture2()
+                                              : maps::sideBySide(renderer.picture1(),
+                                                                 renderer.picture2());
+    QSaveFile saved(file);
+    if (!saved.open(QIODevice::WriteOnly) || !picture.save(&saved, suffix.constData())
+        || !saved.commit()) {
+        return failDatabase(context, "cannot write \"" + *out + "\"");
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+Command mapCommand()
+{
+    return Command{"map", "the whole-grid and local maps of one site, saved as a picture", kHelp,
+                   &run};
+}
+
+} // namespace velmaro::cli
