@@ -5,6 +5,7 @@
 #include "common/gui/Dialogs.h"
 #include "velmaro/export/WindowExport.h"
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
+#include "velmaro/spectra/widgets/SpectraWindow.h"
 #include "velmaro/update/gui/UpdateWindowHook.h"
 #include "velmaro/window/ExportSink.h"
 #include "velmaro/window/Form1.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
                      [] { QCoreApplication::exit(0); });
 
     // --- spectra: add the menu item and follow the site (form.addMenuItem, addCalcolaListener) ---
+    // "File" > "Spettri di risposta" opens the spectra window, which follows every computation.
+    velmaro::spectra::installSpectraWindow(form);
     // --- end spectra ---
 
     if (!form.startUp()) {
