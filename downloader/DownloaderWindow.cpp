@@ -99,9 +99,7 @@ DownloaderWindow::DownloaderWindow(QString commandText,
     m_timer1->setInterval(100);
     connect(m_timer1, &QTimer::timeout, this, &DownloaderWindow::showProgress);
     connect(&m_services.inet1, &Transfer::stateChanged, this, &DownloaderWindow::sizeStateChanged);
-    connect(&m_services.inet2,
-            &Transfer::stateChanged,
-            this,
+    connect(&m_services.inet2, &Transfer::stateChanged, this,
             &DownloaderWindow::downloadStateChanged);
 }
 
@@ -172,8 +170,8 @@ void DownloaderWindow::showProgress()
         input.measuredBytes = file.size();
     }
     input.expectedBytes = m_expectedSize;
-    input.elapsedSeconds
-        = static_cast<float>(m_services.clock.monotonicMilliseconds() - m_startMs) / 1000.0F;
+    input.elapsedSeconds =
+        static_cast<float>(m_services.clock.monotonicMilliseconds() - m_startMs) / 1000.0F;
     input.minimized = isMinimized();
     input.product = m_productName;
     const ProgressTexts texts = m_progress.tick(input);
@@ -208,8 +206,8 @@ void DownloaderWindow::downloadComplete()
     unsetCursor();
     m_phase = Phase::FetchingSignature;
     QFile::remove(signatureFile());
-    const QString command = u"GET "_s + ProductTable::signaturePath(m_productName) + u" "_s
-                            + signatureFile();
+    const QString command =
+        u"GET "_s + ProductTable::signaturePath(m_productName) + u" "_s + signatureFile();
     if (!m_services.inet2.execute(command)) {
         rejectDownload();
     }
@@ -217,8 +215,8 @@ void DownloaderWindow::downloadComplete()
 
 void DownloaderWindow::signatureArrived()
 {
-    const common::Expected<QByteArray> verified
-        = readVerifiedDownload(temporaryFile(), m_expectedSize, signatureFile(), m_setup.publicKey);
+    const common::Expected<QByteArray> verified =
+        readVerifiedDownload(temporaryFile(), m_expectedSize, signatureFile(), m_setup.publicKey);
     QFile::remove(signatureFile());
     if (!verified) {
         rejectDownload();
@@ -228,26 +226,23 @@ void DownloaderWindow::signatureArrived()
     InstallHooks hooks;
     hooks.waitOneSecond = m_services.waitOneSecond;
     hooks.askWriteRetry = [this] {
-        return m_services.dialogs.show(this,
-                                       u"Errore"_s,
+        return m_services.dialogs.show(this, u"Errore"_s,
                                        u"Errore durante la scrittura dell'eseguibile (.exe); "
                                        u"chiudere manualmente l'applicazione dal Task Manager se è "
                                        u"ancora attiva. Riprovare?"_s,
-                                       Dialogs::Icon::Question,
-                                       Dialogs::Buttons::YesNo)
+                                       Dialogs::Icon::Question, Dialogs::Buttons::YesNo)
                == Dialogs::Answer::Yes;
     };
-    hooks.reportDownloadError = [this] { showDownloadError(); };
+    hooks.reportDownloadError = [this] {
+        showDownloadError();
+    };
     hooks.showRestarting = [this] {
         m_label1->setText(u"Attendere qualche attimo per il riavvio automatico "
                           u"dell'applicazione... (anche 1 min)"_s);
         m_label1->repaint();
     };
-    InstallProcedure install(m_productName,
-                             m_setup.programFolder,
-                             temporaryFile(),
-                             m_services.launcher,
-                             std::move(hooks));
+    InstallProcedure install(m_productName, m_setup.programFolder, temporaryFile(),
+                             m_services.launcher, std::move(hooks));
     install.run(*verified);
     end();
 }
@@ -259,19 +254,17 @@ void DownloaderWindow::rejectDownload()
     showDownloadError();
     QFile::remove(temporaryFile());
     QFile::remove(signatureFile());
-    const QString installed
-        = QDir(m_setup.programFolder).filePath(ProductTable::installedFileName(m_productName));
+    const QString installed =
+        QDir(m_setup.programFolder).filePath(ProductTable::installedFileName(m_productName));
     (void)m_services.launcher.startDetached(installed, {});
     end();
 }
 
 void DownloaderWindow::showDownloadError()
 {
-    m_services.dialogs.show(this,
-                            u"Downloader"_s,
+    m_services.dialogs.show(this, u"Downloader"_s,
                             u"Si è verificato un errore durante la procedura di download"_s,
-                            Dialogs::Icon::Question,
-                            Dialogs::Buttons::Ok);
+                            Dialogs::Icon::Question, Dialogs::Buttons::Ok);
 }
 
 void DownloaderWindow::end()

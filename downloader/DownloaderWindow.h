@@ -41,8 +41,8 @@ struct DownloaderServices
     Transfer& inet2; // the download and its signature
     common::ProcessLauncher& launcher;
     common::gui::Dialogs& dialogs;
-    const common::Clock& clock;           // monotonic time for the elapsed time
-    std::function<void()> waitOneSecond;  // the pause before an install retry
+    const common::Clock& clock;          // monotonic time for the elapsed time
+    std::function<void()> waitOneSecond; // the pause before an install retry
 };
 
 // The window of Downloader, `Form1`. start() sends the size query for a product of the table;

@@ -32,10 +32,10 @@ QByteArray readAll(const QString& file, bool* ok)
     return *ok ? in.readAll() : QByteArray();
 }
 
-constexpr QFileDevice::Permissions kExecutable
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-      | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-      | QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions kExecutable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                 | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                 | QFileDevice::ExeOther;
 
 } // namespace
 
@@ -109,9 +109,9 @@ bool replaceFileAtomically(const QString& target, const QByteArray& bytes)
     bool readBack = false;
     const bool same = written && readAll(copy, &readBack) == bytes && readBack;
     const QFileInfo existing(target);
-    const bool permitted
-        = same
-          && QFile::setPermissions(copy, existing.isFile() ? existing.permissions() : kExecutable);
+    const bool permitted =
+        same
+        && QFile::setPermissions(copy, existing.isFile() ? existing.permissions() : kExecutable);
     std::error_code error;
     if (permitted) {
         std::filesystem::rename(fsPath(copy), fsPath(target), error);
@@ -204,17 +204,16 @@ void InstallProcedure::run(const QByteArray& verifiedBytes)
 
 void InstallProcedure::recordDownload()
 {
-    common::UsageStats::PartialRead usage
-        = common::UsageStats::readPartial(fsPath(usageFile()));
+    common::UsageStats::PartialRead usage = common::UsageStats::readPartial(fsPath(usageFile()));
     if (!usage.complete) {
         m_hooks.reportDownloadError();
     }
     QFile download(m_temporaryFile);
     if (download.open(QIODevice::ReadOnly)) {
         usage.stats.DownloadedFiles += 1;
-        usage.stats.DownloadedMegabytes = static_cast<float>(
-            static_cast<double>(usage.stats.DownloadedMegabytes)
-            + static_cast<double>(download.size()) / 1000000.0);
+        usage.stats.DownloadedMegabytes =
+            static_cast<float>(static_cast<double>(usage.stats.DownloadedMegabytes)
+                               + static_cast<double>(download.size()) / 1000000.0);
         download.close();
     } else {
         m_hooks.reportDownloadError();

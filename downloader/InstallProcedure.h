@@ -32,8 +32,8 @@ private:
 // What the install asks of its surroundings.
 struct InstallHooks
 {
-    std::function<void()> waitOneSecond; // blocks about a second before a retry
-    std::function<bool()> askWriteRetry; // the write error question; true for Yes
+    std::function<void()> waitOneSecond;       // blocks about a second before a retry
+    std::function<bool()> askWriteRetry;       // the write error question; true for Yes
     std::function<void()> reportDownloadError; // the download error message, closed by the user
     std::function<void()> showRestarting;      // the restart status text, painted at once
 };

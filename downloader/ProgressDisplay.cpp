@@ -78,12 +78,12 @@ ProgressTexts ProgressDisplay::tick(const ProgressInput& input)
         if (input.measuredBytes) {
             const double s = static_cast<double>(*input.measuredBytes);
             if (s != 0.0 && e != 0.0) {
-                out.remaining
-                    = u"Tempo rimanente"_s + signedPlaceText((expected - s) / (s / e)) + u" secondi"_s;
+                out.remaining = u"Tempo rimanente"_s + signedPlaceText((expected - s) / (s / e))
+                                + u" secondi"_s;
             }
             if (e != 0.0) {
-                out.speed = u"Velocità media download"_s + signedPlaceText(s / e / 1000.0)
-                            + u" kB/s"_s;
+                out.speed =
+                    u"Velocità media download"_s + signedPlaceText(s / e / 1000.0) + u" kB/s"_s;
             }
             m_lastSize = *input.measuredBytes;
         }

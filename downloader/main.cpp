@@ -37,21 +37,13 @@ int main(int argc, char* argv[])
     common::SystemClock clock;
     downloader::DownloaderWindow window(
         commandText,
-        downloader::DownloaderSetup{programFolder,
-                                    settings.workFolder(),
-                                    settings.publicKey(),
+        downloader::DownloaderSetup{programFolder, settings.workFolder(), settings.publicKey(),
                                     settings.makerWeb()},
-        downloader::DownloaderServices{inet1,
-                                       inet2,
-                                       launcher,
-                                       dialogs,
-                                       clock,
-                                       [] { std::this_thread::sleep_for(std::chrono::seconds(1)); }});
-    QObject::connect(&window,
-                     &downloader::DownloaderWindow::finished,
-                     &app,
-                     &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+        downloader::DownloaderServices{inet1, inet2, launcher, dialogs, clock, [] {
+                                           std::this_thread::sleep_for(std::chrono::seconds(1));
+                                       }});
+    QObject::connect(&window, &downloader::DownloaderWindow::finished, &app,
+                     &QCoreApplication::quit, Qt::QueuedConnection);
     window.start();
     return QApplication::exec();
 }

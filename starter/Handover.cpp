@@ -70,9 +70,8 @@ HandoverResult runHandover(const StarterCall& call, common::ProcessLauncher& lau
             // The renamed file must start as the installed one did (execute bits on Unix).
             QFile::setPermissions(newVersion, QFile::permissions(installed));
         } else {
-            QFile::setPermissions(newVersion,
-                                  QFile::permissions(newVersion) | QFileDevice::ExeOwner
-                                      | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+            QFile::setPermissions(newVersion, QFile::permissions(newVersion) | QFileDevice::ExeOwner
+                                                  | QFileDevice::ExeGroup | QFileDevice::ExeOther);
         }
         std::error_code error;
         // One rename replaces the target in a single step: the executable is never missing.

@@ -21,8 +21,8 @@ StarterWindow::StarterWindow(QString commandText,
                              common::gui::Dialogs& dialogs,
                              QWidget* parent)
     : QWidget(parent,
-              Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                  | Qt::MSWindowsFixedSizeDialogHint)
     , m_commandText(std::move(commandText))
     , m_launcher(launcher)
     , m_dialogs(dialogs)
@@ -75,10 +75,7 @@ void StarterWindow::runHandover()
     const StarterCall call = splitCall(m_commandText);
     const HandoverResult result = starter::runHandover(call, m_launcher);
     if (result.rejected) {
-        m_dialogs.show(this,
-                       u"Errore"_s,
-                       callErrorText(call.product),
-                       Dialogs::Icon::Question,
+        m_dialogs.show(this, u"Errore"_s, callErrorText(call.product), Dialogs::Icon::Question,
                        Dialogs::Buttons::Ok);
     }
     emit finished();

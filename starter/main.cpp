@@ -22,16 +22,13 @@ int main(int argc, char* argv[])
     if (commandText.isEmpty()) {
         return 0;
     }
-    const velmaro::common::Settings settings
-        = velmaro::common::Settings::load(QCoreApplication::applicationDirPath());
+    const velmaro::common::Settings settings =
+        velmaro::common::Settings::load(QCoreApplication::applicationDirPath());
     velmaro::common::SystemProcessLauncher launcher;
     velmaro::common::gui::MessageBoxDialogs dialogs;
     velmaro::starter::StarterWindow window(commandText, settings.makerWeb(), launcher, dialogs);
-    QObject::connect(&window,
-                     &velmaro::starter::StarterWindow::finished,
-                     &app,
-                     &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&window, &velmaro::starter::StarterWindow::finished, &app,
+                     &QCoreApplication::quit, Qt::QueuedConnection);
     window.start();
     return QApplication::exec();
 }

@@ -1,12 +1,11 @@
 // Downloader against a real FTP server on 127.0.0.1, through the real transfer component, on a
 // stand-in product that records its starts.
-#include "downloader/DownloaderWindow.h"
-#include "downloader/InetTransfer.h"
-
 #include "common/Clock.h"
 #include "common/ProcessLauncher.h"
 #include "common/Signature.h"
 #include "common/UsageStats.h"
+#include "downloader/DownloaderWindow.h"
+#include "downloader/InetTransfer.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProduct.h"
 #include "tests/support/folders/TestProgramFolder.h"
@@ -19,7 +18,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -64,7 +62,8 @@ public:
     // Runs the real Downloader.exe from the program folder; false when it did not end in 30 s.
     bool runDownloader()
     {
-        if (!folder.copyIn(QStringLiteral(VELMARO_PROGRAM_DIR "/Downloader.exe"), u"Downloader.exe"_s)) {
+        if (!folder.copyIn(QStringLiteral(VELMARO_PROGRAM_DIR "/Downloader.exe"),
+                           u"Downloader.exe"_s)) {
             return false;
         }
         QProcess downloader;
@@ -109,11 +108,12 @@ struct InProcessDownloader
         , inet2(settings.updateServer())
         , window(installation.product,
                  velmaro::downloader::DownloaderSetup{installation.folder.programFolder(),
-                                                      settings.workFolder(),
-                                                      settings.publicKey(),
+                                                      settings.workFolder(), settings.publicKey(),
                                                       settings.makerWeb()},
-                 velmaro::downloader::DownloaderServices{
-                     inet1, inet2, launcher, dialogs, clock, [this] { ++waits; }})
+                 velmaro::downloader::DownloaderServices{inet1, inet2, launcher, dialogs, clock,
+                                                         [this] {
+                                                             ++waits;
+                                                         }})
     {
         const QString password = installation.server.password();
         for (auto* transfer : {&inet1, &inet2}) {
@@ -163,8 +163,9 @@ TEST(DownloaderEndToEnd, InstallsRecordsAndRestartsTheProduct)
     EXPECT_EQ(usage->DownloadedFiles, 5);
     EXPECT_FLOAT_EQ(usage->DownloadedMegabytes,
                     static_cast<float>(1.5 + installation.newVersion.size() / 1000000.0));
-    EXPECT_EQ(installation.server.retrieved(),
-              (QStringList{u"Software/Velmaro/Velmaro.exe"_s, u"Software/Velmaro/Velmaro.exe.sig"_s}));
+    EXPECT_EQ(
+        installation.server.retrieved(),
+        (QStringList{u"Software/Velmaro/Velmaro.exe"_s, u"Software/Velmaro/Velmaro.exe.sig"_s}));
 }
 
 TEST(DownloaderEndToEnd, NeskarotLeavesItsTemporaryFileAndUsageAlone)

@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,11 +42,12 @@ public:
         work = folder.root() + u"/temp work"_s;
         window = std::make_unique<DownloaderWindow>(
             product,
-            DownloaderSetup{folder.programFolder(),
-                            work,
+            DownloaderSetup{folder.programFolder(), work,
                             QString::fromLatin1(keys.publicKey.toBase64()),
                             u"www.corvanti.example"_s},
-            DownloaderServices{inet1, inet2, launcher, dialogs, folder.clock(), [this] { ++waits; }});
+            DownloaderServices{inet1, inet2, launcher, dialogs, folder.clock(), [this] {
+                                   ++waits;
+                               }});
     }
 
     template <typename T>
@@ -63,7 +63,8 @@ public:
     bool writeTemporary(const QByteArray& bytes) const
     {
         QFile out(window->temporaryFile());
-        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+               && out.write(bytes) == bytes.size();
     }
     bool writeSignature(const QByteArray& bytes) const
     {
@@ -136,8 +137,10 @@ TEST(DownloaderWindow, SendsNothingForANameOutsideTheTable)
         QString product;
         bool queried;
     };
-    const Case cases[] = {{u"velmaro"_s, false}, {u"Velmaro|x"_s, false},
-                          {u"Neskarot"_s, true}, {u"Quendal"_s, true}};
+    const Case cases[] = {{u"velmaro"_s, false},
+                          {u"Velmaro|x"_s, false},
+                          {u"Neskarot"_s, true},
+                          {u"Quendal"_s, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.product.toStdString());
         DownloaderRig rig(c.product);
@@ -219,8 +222,9 @@ TEST(DownloaderWindow, InstallsASignedDownloadAndStartsTheProduct)
     EXPECT_EQ(rig.folder.read(u"Velmaro.exe.bak"_s), "old version");
     EXPECT_FALSE(QFile::exists(rig.window->temporaryFile()));
     EXPECT_FALSE(QFile::exists(rig.window->signatureFile()));
-    EXPECT_EQ(rig.text(u"Label1"_s),
-              u"Attendere qualche attimo per il riavvio automatico dell'applicazione... (anche 1 min)"_s);
+    EXPECT_EQ(
+        rig.text(u"Label1"_s),
+        u"Attendere qualche attimo per il riavvio automatico dell'applicazione... (anche 1 min)"_s);
     ASSERT_EQ(rig.launcher.count(), 1);
     EXPECT_EQ(rig.launcher.starts()[0].program, rig.folder.path(u"Velmaro.exe"_s));
     EXPECT_EQ(rig.dialogs.count(), 1) << "only the message for the missing Uso.dat";
@@ -246,7 +250,8 @@ TEST(DownloaderWindow, InstallsNothingThatFailsTheCheck)
         SCOPED_TRACE(c.label);
         DownloaderRig rig(u"Velmaro"_s);
         ASSERT_TRUE(rig.folder.write(u"Velmaro.exe"_s, "old version"));
-        ASSERT_TRUE(rig.folder.write(u"Uso.dat"_s, "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"));
+        ASSERT_TRUE(
+            rig.folder.write(u"Uso.dat"_s, "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"));
         const QByteArray before = rig.folder.read(u"Uso.dat"_s);
         QSignalSpy finished(rig.window.get(), &DownloaderWindow::finished);
         rig.window->start();

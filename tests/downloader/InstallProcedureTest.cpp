@@ -7,7 +7,6 @@
 #include "tests/support/qt/FakeProcessLauncher.h"
 
 #include <QDir>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -15,8 +14,8 @@ using velmaro::common::ErrorCode;
 using velmaro::common::UsageStats;
 using velmaro::downloader::InstallHooks;
 using velmaro::downloader::InstallProcedure;
-using velmaro::downloader::RetryCounter;
 using velmaro::downloader::readVerifiedDownload;
+using velmaro::downloader::RetryCounter;
 using velmaro::downloader::runRetryUnit;
 using velmaro::test_support::FakeProcessLauncher;
 using velmaro::test_support::TestProgramFolder;
@@ -44,7 +43,9 @@ struct CountingHooks
                                 return i < answers.size() && answers[i];
                             },
                             [this] { ++errors; },
-                            [this] { ++restarts; }};
+                            [this] {
+                                ++restarts;
+                            }};
     }
 };
 
@@ -109,8 +110,8 @@ protected:
 
     InstallProcedure procedure(const QString& product = u"Velmaro"_s)
     {
-        return InstallProcedure(
-            product, folder.programFolder(), folder.workPath(product + u".exe"_s), launcher, hooks.hooks());
+        return InstallProcedure(product, folder.programFolder(),
+                                folder.workPath(product + u".exe"_s), launcher, hooks.hooks());
     }
 
     UsageStats usage() { return *UsageStats::read(folder.fsPath(u"Uso.dat"_s)); }
@@ -138,8 +139,8 @@ TEST_F(Install, ReplacesBacksUpRecordsAndStarts)
     EXPECT_EQ(hooks.restarts, 1);
     ASSERT_EQ(launcher.count(), 1);
     EXPECT_EQ(launcher.starts()[0].program, folder.path(u"Velmaro.exe"_s));
-    EXPECT_EQ(folder.entries(),
-              (QStringList{u"Settings.ini"_s, u"Uso.dat"_s, u"Velmaro.exe"_s, u"Velmaro.exe.bak"_s}));
+    EXPECT_EQ(folder.entries(), (QStringList{u"Settings.ini"_s, u"Uso.dat"_s, u"Velmaro.exe"_s,
+                                             u"Velmaro.exe.bak"_s}));
 }
 
 TEST_F(Install, NeskarotKeepsItsTemporaryFileAndRecordsNothing)
@@ -182,7 +183,8 @@ TEST_F(Install, UsageFileMissingShortOrUnwritable)
     };
     const Case cases[] = {
         {"missing: written anew", std::nullopt, false, 1, 0, 1},
-        {"eight values: the read ones kept", QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n"), false, 1, 7, 9},
+        {"eight values: the read ones kept", QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n"),
+         false, 1, 7, 9},
         {"a folder: read and write fail", std::nullopt, true, 2, 0, 0},
     };
     for (const Case& c : cases) {
@@ -198,7 +200,8 @@ TEST_F(Install, UsageFileMissingShortOrUnwritable)
         }
         CountingHooks counting;
         FakeProcessLauncher starts;
-        InstallProcedure(u"Velmaro"_s, local.programFolder(), local.workPath(u"Velmaro.exe"_s), starts, counting.hooks())
+        InstallProcedure(u"Velmaro"_s, local.programFolder(), local.workPath(u"Velmaro.exe"_s),
+                         starts, counting.hooks())
             .run("new");
         EXPECT_EQ(counting.errors, c.errors);
         EXPECT_EQ(local.read(u"Velmaro.exe"_s), "new");
@@ -266,8 +269,8 @@ TEST(VerifiedDownload, AcceptsOnlyTheAnnouncedSizeAndAGoodSignature)
     const QString key = QString::fromLatin1(keys.publicKey.toBase64());
     const QByteArray program = "the new program";
     const QByteArray signature = *velmaro::common::signDetached(program, keys.secretKey);
-    const QByteArray otherSignature
-        = *velmaro::common::signDetached(program, velmaro::common::generateSigningKeys().secretKey);
+    const QByteArray otherSignature =
+        *velmaro::common::signDetached(program, velmaro::common::generateSigningKeys().secretKey);
     QByteArray tampered = program;
     tampered[4] = 'N';
 
@@ -286,10 +289,13 @@ TEST(VerifiedDownload, AcceptsOnlyTheAnnouncedSizeAndAGoodSignature)
         {"truncated", program.left(10), program.size(), signature, key, ErrorCode::Verification},
         {"truncated, size unknown", program.left(10), 0, signature, key, ErrorCode::Verification},
         {"tampered, same size", tampered, program.size(), signature, key, ErrorCode::Verification},
-        {"signed with another key", program, program.size(), otherSignature, key, ErrorCode::Verification},
-        {"short signature file", program, program.size(), signature.left(63), key, ErrorCode::Verification},
+        {"signed with another key", program, program.size(), otherSignature, key,
+         ErrorCode::Verification},
+        {"short signature file", program, program.size(), signature.left(63), key,
+         ErrorCode::Verification},
         {"no signature file", program, program.size(), std::nullopt, key, ErrorCode::NotFound},
-        {"no key configured", program, program.size(), signature, QString(), ErrorCode::InvalidArgument},
+        {"no key configured", program, program.size(), signature, QString(),
+         ErrorCode::InvalidArgument},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -298,8 +304,8 @@ TEST(VerifiedDownload, AcceptsOnlyTheAnnouncedSizeAndAGoodSignature)
         if (c.signature) {
             ASSERT_TRUE(folder.writeWork(u"P.exe.sig"_s, *c.signature));
         }
-        const auto result = readVerifiedDownload(
-            folder.workPath(u"P.exe"_s), c.expected, folder.workPath(u"P.exe.sig"_s), c.key);
+        const auto result = readVerifiedDownload(folder.workPath(u"P.exe"_s), c.expected,
+                                                 folder.workPath(u"P.exe.sig"_s), c.key);
         if (c.error) {
             ASSERT_FALSE(result);
             EXPECT_EQ(result.error().code, *c.error);

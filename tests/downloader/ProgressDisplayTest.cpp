@@ -14,7 +14,8 @@ using velmaro::downloader::sizeFromReply;
 
 namespace {
 
-ProgressInput input(std::optional<std::int64_t> s, std::int32_t e, float seconds, bool minimized = false)
+ProgressInput
+input(std::optional<std::int64_t> s, std::int32_t e, float seconds, bool minimized = false)
 {
     return ProgressInput{s, e, seconds, minimized, u"Velmaro"_s};
 }
@@ -119,7 +120,7 @@ TEST(ProgressDisplay, NumberTextsAndMin)
     EXPECT_EQ(signedPlaceText(-0.5), u"-1"_s); // floor, then the sign takes the blank's place
     EXPECT_EQ(Min(29, 100), 29);
     EXPECT_EQ(Min(150, 100), 100);
-    EXPECT_EQ(Min(-3, 2), 2); // by magnitude
+    EXPECT_EQ(Min(-3, 2), 2);       // by magnitude
     EXPECT_EQ(Min(-100, 100), 100); // equal magnitudes give the second
 }
 

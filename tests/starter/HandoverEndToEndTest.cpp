@@ -1,8 +1,6 @@
 // The whole road of a declined new version: the live update fetches and checks it as
 // "newversion.exe", the next start of the real Velmaro.exe hands over to the real Starter.exe,
 // which puts it in place and starts it.
-#include "velmaro/update/UpdateClient.h"
-
 #include "common/Signature.h"
 #include "common/UsageStats.h"
 #include "tests/support/QStringPrinter.h"
@@ -11,12 +9,12 @@
 #include "tests/support/ftp/LocalFtpServer.h"
 #include "tests/support/qt/FakeProcessLauncher.h"
 #include "transfer/Inet.h"
+#include "velmaro/update/UpdateClient.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -48,8 +46,8 @@ TEST(HandoverEndToEnd, DeclinedVersionIsInstalledByStarterAtTheNextStart)
     ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
     const auto keys = velmaro::common::generateSigningKeys();
     const QByteArray newVersion = TestProduct::bytes("1.00.32");
-    ASSERT_TRUE(server.put(u"Software/velmaro.txt"_s,
-                           "\"1.00.32 del 01/01/2014\",\"nuova versione\"\r\n"));
+    ASSERT_TRUE(
+        server.put(u"Software/velmaro.txt"_s, "\"1.00.32 del 01/01/2014\",\"nuova versione\"\r\n"));
     ASSERT_TRUE(server.put(u"Software/Velmaro/Velmaro.exe"_s, newVersion));
     ASSERT_TRUE(server.put(u"Software/Velmaro/Velmaro.exe.sig"_s,
                            *velmaro::common::signDetached(newVersion, keys.secretKey)));

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -44,7 +43,8 @@ TEST(StarterCall, SplitsAtTheFirstBar)
     const Case cases[] = {
         {u"c:\\Prog|Velmaro"_s, u"c:\\Prog"_s, u"Velmaro"_s, true},
         // a folder with blanks is taken whole
-        {u"C:\\Program Files\\Corvanti|Velmaro"_s, u"C:\\Program Files\\Corvanti"_s, u"Velmaro"_s, true},
+        {u"C:\\Program Files\\Corvanti|Velmaro"_s, u"C:\\Program Files\\Corvanti"_s, u"Velmaro"_s,
+         true},
         // text after a second bar belongs to the product
         {u"/opt/v|Velmaro|x"_s, u"/opt/v"_s, u"Velmaro|x"_s, true},
         {u"|Velmaro"_s, u""_s, u"Velmaro"_s, true},
@@ -89,8 +89,8 @@ TEST(Handover, InstallsTheNewVersionKeepingABackup)
             ASSERT_TRUE(folder.write(u"Velmaro.exe.bak"_s, "older version"));
         }
         FakeProcessLauncher launcher;
-        const HandoverResult result
-            = runHandover(splitCall(folder.programFolder() + u"|Velmaro"_s), launcher);
+        const HandoverResult result =
+            runHandover(splitCall(folder.programFolder() + u"|Velmaro"_s), launcher);
 
         EXPECT_FALSE(result.rejected);
         EXPECT_TRUE(result.backedUp);
@@ -113,9 +113,8 @@ TEST(Handover, GivesTheNewVersionTheInstalledPermissions)
     TestProgramFolder folder;
     ASSERT_TRUE(folder.write(u"Velmaro.exe"_s, "old"));
     ASSERT_TRUE(folder.write(u"newversion.exe"_s, "new"));
-    const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                            | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                            | QFileDevice::ExeGroup;
+    const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                            | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
     ASSERT_TRUE(QFile::setPermissions(folder.path(u"Velmaro.exe"_s), executable));
     FakeProcessLauncher launcher;
     runHandover(splitCall(folder.programFolder() + u"|Velmaro"_s), launcher);
@@ -156,8 +155,7 @@ TEST(Handover, TouchesNoFileWithoutAUsableCall)
         }
         const auto before = snapshot(folder);
         FakeProcessLauncher launcher;
-        const QString text
-            = c.withBar ? folder.programFolder() + u"|"_s + c.product : c.product;
+        const QString text = c.withBar ? folder.programFolder() + u"|"_s + c.product : c.product;
         const HandoverResult result = runHandover(splitCall(text), launcher);
 
         EXPECT_EQ(result.rejected, c.rejected);
@@ -174,8 +172,8 @@ TEST(Handover, LeavesALockedExecutableAndTheNewVersionForTheNextStart)
     ASSERT_TRUE(folder.write(u"Velmaro.exe/inside"_s, "locked"));
     ASSERT_TRUE(folder.write(u"newversion.exe"_s, "new version"));
     FakeProcessLauncher launcher;
-    const HandoverResult result
-        = runHandover(splitCall(folder.programFolder() + u"|Velmaro"_s), launcher);
+    const HandoverResult result =
+        runHandover(splitCall(folder.programFolder() + u"|Velmaro"_s), launcher);
 
     EXPECT_FALSE(result.installed);
     EXPECT_EQ(folder.read(u"newversion.exe"_s), "new version");
@@ -188,8 +186,8 @@ TEST(Handover, InstallsWhereNoExecutableWasYet)
     TestProgramFolder folder;
     ASSERT_TRUE(folder.write(u"newversion.exe"_s, "new version"));
     FakeProcessLauncher launcher;
-    const HandoverResult result
-        = runHandover(splitCall(folder.programFolder() + u"|Yox"_s), launcher);
+    const HandoverResult result =
+        runHandover(splitCall(folder.programFolder() + u"|Yox"_s), launcher);
     EXPECT_TRUE(result.installed);
     EXPECT_FALSE(result.backedUp);
     EXPECT_EQ(folder.read(u"Yox.exe"_s), "new version");

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QThread>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -42,7 +41,8 @@ std::vector<TestProduct::Start> startsIn(const QString& programFolder)
 TEST(StarterProcess, InstallsTheNewVersionAndStartsIt)
 {
     TestProgramFolder folder;
-    ASSERT_TRUE(folder.copyIn(QStringLiteral(VELMARO_PROGRAM_DIR "/Starter.exe"), u"Starter.exe"_s));
+    ASSERT_TRUE(
+        folder.copyIn(QStringLiteral(VELMARO_PROGRAM_DIR "/Starter.exe"), u"Starter.exe"_s));
     const QByteArray oldVersion = TestProduct::bytes("old");
     const QByteArray newVersion = TestProduct::bytes("new version");
     ASSERT_TRUE(TestProduct::writeTo(folder.path(u"Velmaro.exe"_s), "old"));
@@ -88,7 +88,8 @@ TEST(StarterProcess, TakesAFolderWithBlanksFromSeveralArguments)
 TEST(StarterProcess, StartsTheInstalledVersionWhenNoNewOneWaits)
 {
     TestProgramFolder folder;
-    ASSERT_TRUE(folder.copyIn(QStringLiteral(VELMARO_PROGRAM_DIR "/Starter.exe"), u"Starter.exe"_s));
+    ASSERT_TRUE(
+        folder.copyIn(QStringLiteral(VELMARO_PROGRAM_DIR "/Starter.exe"), u"Starter.exe"_s));
     ASSERT_TRUE(TestProduct::writeTo(folder.path(u"Velmaro.exe"_s), "installed"));
 
     ASSERT_TRUE(runStarter(folder, {folder.programFolder() + u"|Velmaro"_s}));
@@ -102,7 +103,8 @@ TEST(StarterProcess, StartsTheInstalledVersionWhenNoNewOneWaits)
 TEST(StarterProcess, EndsAtOnceWithoutArguments)
 {
     TestProgramFolder folder;
-    ASSERT_TRUE(folder.copyIn(QStringLiteral(VELMARO_PROGRAM_DIR "/Starter.exe"), u"Starter.exe"_s));
+    ASSERT_TRUE(
+        folder.copyIn(QStringLiteral(VELMARO_PROGRAM_DIR "/Starter.exe"), u"Starter.exe"_s));
     const QStringList before = folder.entries();
     ASSERT_TRUE(runStarter(folder, {}));
     EXPECT_EQ(folder.entries(), before);

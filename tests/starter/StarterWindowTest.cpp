@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;

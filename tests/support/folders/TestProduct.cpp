@@ -25,11 +25,10 @@ bool TestProduct::writeTo(const QString& file, const QByteArray& versionTag)
         return false;
     }
     out.close();
-    return QFile::setPermissions(file,
-                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                     | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                     | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                     | QFileDevice::ExeOther);
+    return QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                           | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                           | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                           | QFileDevice::ExeOther);
 }
 
 std::vector<TestProduct::Start> TestProduct::starts(const QString& folder)
