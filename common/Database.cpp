@@ -98,9 +98,10 @@ std::string realText(double value)
         out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
         return out;
     }
-    out += digits.substr(0, static_cast<std::size_t>(exponent + 1));
+    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+    out += digits.substr(0, whole);
     out += '.';
-    out += digits.substr(static_cast<std::size_t>(exponent + 1));
+    out += digits.substr(whole);
     return out;
 }
 

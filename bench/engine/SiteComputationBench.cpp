@@ -25,7 +25,7 @@ const std::filesystem::path& realDatabase()
         const std::filesystem::path folder =
             std::filesystem::temp_directory_path() / "velmaro-engine-bench";
         std::filesystem::create_directories(folder);
-        const std::filesystem::path out = folder / "Database.mdb";
+        std::filesystem::path out = folder / "Database.mdb";
         if (!velmaro::tools::buildDatabase(data, out)) {
             return std::filesystem::path();
         }
@@ -45,8 +45,8 @@ std::vector<SiteInput> sites(const char* limitState, const char* cu)
 {
     std::vector<SiteInput> inputs;
     for (int i = 0; i < 64; ++i) {
-        const double lat = 37.0 + 9.0 * (i % 8) / 8.0 + 0.013 * i;
-        const double lon = 8.0 + 9.0 * (i / 8) / 8.0 + 0.017 * i;
+        const double lat = 37.0 + 9.0 * static_cast<double>(i % 8) / 8.0 + 0.013 * i;
+        const double lon = 8.0 + 9.0 * static_cast<double>(i / 8) / 8.0 + 0.017 * i;
         inputs.push_back(SiteInput{std::to_string(lon).substr(0, 7),
                                    std::to_string(lat).substr(0, 7), "", "50", cu, limitState});
     }

@@ -94,7 +94,7 @@ std::string decimalText(double value, int precision, char mark, bool zeroBeforeP
         out += d.digits;
         return out;
     }
-    const auto whole = static_cast<std::size_t>(d.exponent + 1);
+    const std::size_t whole = static_cast<std::size_t>(d.exponent) + 1;
     if (d.digits.size() <= whole) {
         out += d.digits;
         out.append(whole - d.digits.size(), '0');
@@ -106,7 +106,7 @@ std::string decimalText(double value, int precision, char mark, bool zeroBeforeP
     return out;
 }
 
-std::string trimBlanks(std::string s)
+std::string trimBlanks(const std::string& s)
 {
     const std::size_t first = s.find_first_not_of(' ');
     if (first == std::string::npos) {
@@ -119,7 +119,7 @@ std::string trimBlanks(std::string s)
 // Steps 2 and 3 of the plain number text: trimmed, and a bare leading point gets its zero.
 std::string repairLeadingPoint(std::string s)
 {
-    s = trimBlanks(std::move(s));
+    s = trimBlanks(s);
     if (!s.empty() && s.front() == '.') {
         s.insert(s.begin(), '0');
     } else if (s.size() >= 2 && s[0] == '-' && s[1] == '.') {

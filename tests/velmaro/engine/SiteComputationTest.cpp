@@ -275,7 +275,7 @@ class HandGridTest : public testing::Test
 protected:
     std::filesystem::path write(const std::string& rows, const std::string& table = gridTableSql())
     {
-        const auto file = m_folder.file("Database" + std::to_string(++m_count) + ".mdb");
+        auto file = m_folder.file("Database" + std::to_string(++m_count) + ".mdb");
         EXPECT_TRUE(runSql(file, table + rows).has_value());
         return file;
     }
