@@ -221,6 +221,7 @@ private:
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
         curl_easy_setopt(curl, CURLOPT_USE_SSL, curlTlsMode(request.tls));
+        curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         if (!request.caFile.isEmpty()) {
             curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.constData());
         }
