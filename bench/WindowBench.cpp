@@ -1,11 +1,16 @@
 // The main window with the real data on the offscreen platform, maps not included:
 //   KeyReleaseToBoxesWritten: a key released in Text1 until every result box is written;
-//   StartUpUntilShown: building the window, its start-up and show().
+//   StartUpUntilShown: building the window, its start-up and show();
+//   StartUpWithMapsUntilShown: the same with the two maps drawn.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/window_bench
 #include "common/Clock.h"
 #include "common/ProcessLauncher.h"
 #include "common/gui/Dialogs.h"
 #include "velmaro/window/Form1.h"
+
+#if VELMARO_BENCH_WITH_MAPS
+#include "velmaro/maps/widgets/MapWidgetsPane.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -71,7 +76,7 @@ struct Run
     velmaro::common::SystemClock clock;
     std::unique_ptr<velmaro::window::Form1> form;
 
-    Run()
+    explicit Run(velmaro::window::MapPane* maps = nullptr)
     {
         velmaro::window::Form1Parts parts;
         parts.programFolder = installation().programFolder();
@@ -79,6 +84,7 @@ struct Run
         parts.dialogs = &dialogs;
         parts.processLauncher = &launcher;
         parts.clock = &clock;
+        parts.maps = maps;
         form = std::make_unique<velmaro::window::Form1>(parts);
     }
 };
@@ -123,6 +129,28 @@ void StartUpUntilShown(benchmark::State& state)
     }
 }
 BENCHMARK(StartUpUntilShown)->Unit(benchmark::kMillisecond);
+
+#if VELMARO_BENCH_WITH_MAPS
+void StartUpWithMapsUntilShown(benchmark::State& state)
+{
+    if (!installation().ready) {
+        state.SkipWithError("no real data (VELMARO_TEST_DATA_DIR)");
+        return;
+    }
+    for (auto _ : state) {
+        velmaro::maps::widgets::MapWidgetsPane maps;
+        Run run(&maps);
+        run.form->startUp();
+        run.form->show();
+        state.PauseTiming();
+        run.form->hide();
+        QFile::remove(QDir(installation().programFolder()).filePath(u"Uso.dat"_s));
+        run.form.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(StartUpWithMapsUntilShown)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
 

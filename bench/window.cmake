@@ -5,4 +5,8 @@ if(TARGET velmaro::window AND VELMARO_HAS_FORM1 AND TARGET velmaro::dbbuild)
     target_link_libraries(window_bench PRIVATE
         velmaro_build_options velmaro::window velmaro::dbbuild benchmark::benchmark)
     target_compile_definitions(window_bench PRIVATE VELMARO_TEST_DATA_DIR="${VELMARO_DATA_DIR}")
+    if(TARGET velmaro::maps_widgets)
+        target_link_libraries(window_bench PRIVATE velmaro::maps_widgets)
+        target_compile_definitions(window_bench PRIVATE VELMARO_BENCH_WITH_MAPS=1)
+    endif()
 endif()
