@@ -1,0 +1,100 @@
+#include "tests/support/folders/TestProgramFolder.h"
+#include "tests/support/qt/FakeDialogs.h"
+#include "tests/support/qt/FakeProcessLauncher.h"
+#include "tests/velmaro/spectra/GridFixture.h"
+#include "velmaro/engine/NumberText.h"
+#include "velmaro/spectra/widgets/SpectraWindow.h"
+#include "velmaro/window/Form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace velmaro;
+using namespace velmaro::spectra;
+
+// The spectra window plugged into the real main window, as the program wires it.
+class MainWindowSpectraTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void typeInto(QLineEdit* box, const QString& keys)
+    {
+        for (const QChar key : keys) {
+            QTest::keyClick(box, key.toLatin1());
+        }
+    }
+
+    static void pick(QComboBox* list, const QString& item)
+    {
+        const int index = list->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        QVERIFY(index >= 0);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+
+private slots:
+    void spectraFollowTheMainWindowsSiteAndDesignSituation()
+    {
+        test_support::TestProgramFolder folder;
+        QVERIFY(folder.isValid());
+        auto built = fixture::buildFixtureDatabase(folder.programFolder().toStdString());
+        QVERIFY2(built.has_value(), built ? "" : built.error().detail.c_str());
+        test_support::FakeDialogs dialogs;
+        test_support::FakeProcessLauncher launcher;
+        window::Form1Parts parts;
+        parts.programFolder = folder.programFolder();
+        parts.workFolder = folder.workFolder();
+        parts.dialogs = &dialogs;
+        parts.processLauncher = &launcher;
+        parts.clock = &folder.clock();
+        window::Form1 form(parts);
+        installSpectraWindow(form);
+        QVERIFY(form.startUp());
+        form.show();
+
+        QMenu* file = form.findChild<QMenu*>(u"Menù_File"_s);
+        QVERIFY(file != nullptr);
+        QAction* open = nullptr;
+        for (QAction* action : file->actions()) {
+            if (action->text() == u"Spettri di risposta"_s) {
+                open = action;
+            }
+        }
+        QVERIFY(open != nullptr);
+        open->trigger();
+        auto* spectra = form.findChild<SpectraWindow*>();
+        QVERIFY(spectra != nullptr);
+        QVERIFY(spectra->isVisible());
+        QVERIFY(!spectra->table().has_value()); // no site typed yet: the site is (0, 0)
+
+        typeInto(form.findChild<QLineEdit*>(u"Text2"_s), u"42.02"_s);
+        typeInto(form.findChild<QLineEdit*>(u"Text1"_s), u"13.03"_s);
+        QVERIFY(spectra->table().has_value());
+        const double slv = spectra->table()->states[2].hazard.agG;
+        // The window's own boxes show the SLV values the spectra use.
+        QCOMPARE(form.findChild<QLineEdit*>(u"Text12"_s)->text().toStdString(),
+                 engine::StrFA(static_cast<float>(spectra->table()->states[2].hazard.TcStar)));
+
+        pick(form.findChild<QComboBox*>(u"Combo2"_s), u"IV"_s);
+        QVERIFY(spectra->table()->states[2].hazard.agG > slv);
+        // The spectra window computes on its own: the main window keeps its limit state.
+        QCOMPARE(form.findChild<QComboBox*>(u"Combo3"_s)->currentText(), u"SLV"_s);
+        QVERIFY(dialogs.messages().empty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    MainWindowSpectraTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowSpectraTest.moc"
