@@ -298,10 +298,11 @@ TEST_F(UpdateClientTest, NewExecutableThatFailsItsCheckIsNeverWritten)
     }
 }
 
+// Also the three-file case whose second file is \Database.mdb.
 TEST_F(UpdateClientTest, MissingRecordIsCreatedAndFilledInServerOrder)
 {
-    const std::vector<Entry> entries{{u"\\Database.mdb"_s, u"3"_s},
-                                     {u"\\Modelli\\Excel\\Velmaro.xls"_s, u"1"_s},
+    const std::vector<Entry> entries{{u"\\Modelli\\Excel\\Velmaro.xls"_s, u"1"_s},
+                                     {u"\\Database.mdb"_s, u"3"_s},
                                      {u"\\Leggimi.txt"_s, u"7"_s}};
     offer(u"1.00.31 del 29/06/2013"_s, entries);
     publish(u"\\Database.mdb"_s, "A");
@@ -315,8 +316,8 @@ TEST_F(UpdateClientTest, MissingRecordIsCreatedAndFilledInServerOrder)
     EXPECT_EQ(folder.read(u"Modelli/Excel/Velmaro.xls"_s), "BB");
     EXPECT_EQ(ui.textList(),
               (QStringList{u"rilevati 3 files da aggiornare, inizio download..."_s,
-                           u"download file 1 di 3 completato (\\database.mdb)"_s,
-                           u"download file 2 di 3 completato (\\modelli\\excel\\velmaro.xls)"_s,
+                           u"download file 1 di 3 completato (\\modelli\\excel\\velmaro.xls)"_s,
+                           u"download file 2 di 3 completato (\\database.mdb)"_s,
                            u"download file 3 di 3 completato (\\leggimi.txt)"_s,
                            u"download files completato"_s}));
     // Completion texts are painted at once, the others at the next repaint.
