@@ -1,7 +1,6 @@
 // Both maps redrawn after a keystroke on the real grid and catalogue: the plain full redraw
 // (every grid point, every municipality, every name comparison on every call) against the cached
 // renderer. Goal: 5 ms median for the cached one.
-#include "tools/dbbuild/DatabaseBuilder.h"
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteComputation.h"
@@ -17,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/dbbuild/DatabaseBuilder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -44,8 +45,8 @@ const Data* data()
         velmaro::engine::SiteComputer computer(d.grid, file);
         const std::string typed = "41.9028";
         for (std::size_t n = 1; n <= typed.size(); ++n) {
-            d.keystrokes.push_back(computer.Calcola({"12.4964", typed.substr(0, n), "", "50", "II",
-                                                     "SLV"}));
+            d.keystrokes.push_back(
+                computer.Calcola({"12.4964", typed.substr(0, n), "", "50", "II", "SLV"}));
         }
         return d;
     }();

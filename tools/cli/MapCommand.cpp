@@ -1,7 +1,5 @@
 #include "tools/cli/MapCommand.h"
 
-#include "tools/cli/SiteOptions.h"
-#include "tools/cli/SiteSession.h"
 #include "velmaro/maps/MapImages.h"
 #include "velmaro/maps/MapRenderer.h"
 
@@ -15,6 +13,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
+
+#include "tools/cli/SiteOptions.h"
+#include "tools/cli/SiteSession.h"
 
 namespace velmaro::cli {
 
@@ -90,14 +91,16 @@ int run(CommandContext& context)
     if (const auto dpi = parsed->value("--dpi")) {
         const auto value = numberIn(*dpi, 48.0, 600.0);
         if (!value) {
-            return failBadArguments(context, "--dpi \"" + *dpi + "\" is not a number from 48 to 600");
+            return failBadArguments(context,
+                                    "--dpi \"" + *dpi + "\" is not a number from 48 to 600");
         }
         surface.dotsPerInch = *value;
     }
     if (const auto scale = parsed->value("--scale")) {
         const auto value = numberIn(*scale, 1.0, 4.0);
         if (!value) {
-            return failBadArguments(context, "--scale \"" + *scale + "\" is not a number from 1 to 4");
+            return failBadArguments(context,
+                                    "--scale \"" + *scale + "\" is not a number from 1 to 4");
         }
         surface.devicePixelRatio = *value;
     }
@@ -130,10 +133,10 @@ int run(CommandContext& context)
     // As in the window: the start-up's drawing, then the one of the computation.
     renderer.Draw(view, {session->grid(), session->catalogue(), none, ""});
     renderer.Draw(view, {session->grid(), session->catalogue(), output.site, output.text6});
-    const QImage picture = which == "grid"    ? renderer.picture1()
-                           : which == "local" ? renderer.picture2()
-                                              : maps::sideBySide(renderer.picture1(),
-                                                                 renderer.picture2());
+    const QImage picture = which == "grid" ? renderer.picture1()
+                           : which == "local"
+                               ? renderer.picture2()
+                               : maps::sideBySide(renderer.picture1(), renderer.picture2());
     QSaveFile saved(file);
     if (!saved.open(QIODevice::WriteOnly) || !picture.save(&saved, suffix.constData())
         || !saved.commit()) {

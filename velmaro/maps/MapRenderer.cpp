@@ -178,8 +178,12 @@ void itemsBetween(const std::vector<ByLatitude>& sorted,
                   std::vector<int>& out)
 {
     out.clear();
-    const auto lower = [](const ByLatitude& item, double lat) { return item.lat < lat; };
-    const auto upper = [](double lat, const ByLatitude& item) { return lat < item.lat; };
+    const auto lower = [](const ByLatitude& item, double lat) {
+        return item.lat < lat;
+    };
+    const auto upper = [](double lat, const ByLatitude& item) {
+        return lat < item.lat;
+    };
     auto begin = strict ? std::upper_bound(sorted.begin(), sorted.end(), latLow, upper)
                         : std::lower_bound(sorted.begin(), sorted.end(), latLow, lower);
     auto end = strict ? std::lower_bound(begin, sorted.end(), latHigh, lower)

@@ -236,8 +236,8 @@ void paintGridLayer(QPainter& painter,
     const int count = gridPoints(grid);
     const QColor greyColour = grey();
     for (int i = 1; i <= count; ++i) {
-        const auto at = pixelAt(positionTwips(view, grid.Longitudine[i], grid.Latitudine[i]),
-                                dotsPerInch);
+        const auto at =
+            pixelAt(positionTwips(view, grid.Longitudine[i], grid.Latitudine[i]), dotsPerInch);
         if (at) {
             dot(painter, *at, kGridDot, greyColour);
         }
@@ -259,11 +259,8 @@ void paintGridLayer(QPainter& painter,
     }
 }
 
-void paintSite(QPainter& painter,
-               const MapView& view,
-               double lonDeg,
-               double latDeg,
-               double dotsPerInch)
+void paintSite(
+    QPainter& painter, const MapView& view, double lonDeg, double latDeg, double dotsPerInch)
 {
     const auto twips = positionTwips(view, lonDeg, latDeg);
     const auto at = pixelAt(twips, dotsPerInch);

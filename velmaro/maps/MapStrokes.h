@@ -99,11 +99,8 @@ void paintGridLayer(QPainter& painter,
                     double dotsPerInch);
 
 // The red site marker: a 5 px dot and a cross, at (lonDeg, latDeg).
-void paintSite(QPainter& painter,
-               const MapView& view,
-               double lonDeg,
-               double latDeg,
-               double dotsPerInch);
+void paintSite(
+    QPainter& painter, const MapView& view, double lonDeg, double latDeg, double dotsPerInch);
 
 // One grid point of the local map: a cross and its code below, in the current pen colour.
 void paintLocalGridPoint(QPainter& painter,

@@ -46,10 +46,10 @@ void fitToArea(MapView& view, int widthTwips, int heightTwips)
         return; // a division by a zero scale: the offsets keep their values
     }
     const double scale = view.DegPerTwip;
-    const double offsetX = widthTwips / 2.0
-                           - (static_cast<double>(view.LonMax) + view.LonMin) / 2.0 / scale;
-    const double offsetY = heightTwips / 2.0
-                           + (static_cast<double>(view.LatMax) + view.LatMin) / 2.0 / scale;
+    const double offsetX =
+        widthTwips / 2.0 - (static_cast<double>(view.LonMax) + view.LonMin) / 2.0 / scale;
+    const double offsetY =
+        heightTwips / 2.0 + (static_cast<double>(view.LatMax) + view.LatMin) / 2.0 / scale;
     const double roundedX = roundHalfEven(offsetX);
     const double roundedY = roundHalfEven(offsetY);
     if (fitsInt32(roundedX)) {

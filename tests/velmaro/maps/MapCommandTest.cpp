@@ -1,5 +1,3 @@
-#include "tools/cli/Commands.h"
-
 #include "tests/support/db/FixtureDatabase.h"
 #include "tests/velmaro/maps/MapFixtures.h"
 
@@ -9,6 +7,8 @@
 
 #include <filesystem>
 #include <sstream>
+
+#include "tools/cli/Commands.h"
 
 namespace velmaro::maps {
 namespace {
@@ -111,16 +111,24 @@ TEST_F(MapCommand, RefusesBadArgumentsAndReportsAFileItCannotWrite)
     std::filesystem::create_directories(m_folder.file("taken.png"));
     const Case cases[] = {
         {"no output", {"--lat", "42.35", "--lon", "13.4"}, cli::kExitBadArguments, "--out"},
-        {"no picture suffix", {"--lat", "42.35", "--lon", "13.4", "--out", file("map.txt")},
-         cli::kExitBadArguments, "suffix"},
-        {"unknown map", {"--lat", "42.35", "--lon", "13.4", "--out", file("a.png"), "--map", "all"},
-         cli::kExitBadArguments, "--map"},
-        {"scale out of range", {"--lat", "42.35", "--lon", "13.4", "--out", file("a.png"),
-                                "--scale", "9"}, cli::kExitBadArguments, "--scale"},
+        {"no picture suffix",
+         {"--lat", "42.35", "--lon", "13.4", "--out", file("map.txt")},
+         cli::kExitBadArguments,
+         "suffix"},
+        {"unknown map",
+         {"--lat", "42.35", "--lon", "13.4", "--out", file("a.png"), "--map", "all"},
+         cli::kExitBadArguments,
+         "--map"},
+        {"scale out of range",
+         {"--lat", "42.35", "--lon", "13.4", "--out", file("a.png"), "--scale", "9"},
+         cli::kExitBadArguments,
+         "--scale"},
         {"no site", {"--out", file("a.png")}, cli::kExitBadArguments, "no site"},
         // A folder stands where the picture should go: nothing is written, failure reported.
-        {"folder in the way", {"--lat", "42.35", "--lon", "13.4", "--out", file("taken.png")},
-         cli::kExitFailure, "cannot write"},
+        {"folder in the way",
+         {"--lat", "42.35", "--lon", "13.4", "--out", file("taken.png")},
+         cli::kExitFailure,
+         "cannot write"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

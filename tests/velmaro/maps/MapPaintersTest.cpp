@@ -47,11 +47,14 @@ MapView expectedGridView(float lonMin, float lonMax, float latMin, float latMax)
 // Twice as wide as high, one municipality named like its province, one differing in case only.
 struct WideFixture
 {
-    engine::HazardGrid grid = gridOf({{1, 40.0F, 10.0F}, {2, 40.0F, 14.0F}, {3, 42.0F, 10.0F},
-                                      {4, 42.0F, 14.0F}, {5, 41.0F, 12.0F}});
-    catalogue::Catalogue catalogue = catalogueOf(
-        {{"Roma", "41.5", "11.0"}, {"latina", "40.5", "13.0"}, {"Vuoto", "", ""}},
-        {"Roma", "Latina"});
+    engine::HazardGrid grid = gridOf({{1, 40.0F, 10.0F},
+                                      {2, 40.0F, 14.0F},
+                                      {3, 42.0F, 10.0F},
+                                      {4, 42.0F, 14.0F},
+                                      {5, 41.0F, 12.0F}});
+    catalogue::Catalogue catalogue =
+        catalogueOf({{"Roma", "41.5", "11.0"}, {"latina", "40.5", "13.0"}, {"Vuoto", "", ""}},
+                    {"Roma", "Latina"});
 };
 
 TEST(GridMap, AtStartUpShowsGridAndMunicipalitiesWithoutSiteAndABlankLocalMap)
@@ -181,21 +184,25 @@ TEST(GridMap, AnEmptyGridLeavesBothAreasCleared)
 struct LocalFixture
 {
     engine::HazardGrid grid;
-    catalogue::Catalogue catalogue =
-        catalogueOf({{"L'Aquila", "42.3498", "13.3995"}, {"  Paganica ", "42.36", "13.47"},
-                     {"Lontano", "45.0", "9.0"}});
+    catalogue::Catalogue catalogue = catalogueOf({{"L'Aquila", "42.3498", "13.3995"},
+                                                  {"  Paganica ", "42.36", "13.47"},
+                                                  {"Lontano", "45.0", "9.0"}});
     LocalFixture()
     {
         std::vector<Node> nodes;
         for (int row = 0; row < 5; ++row) {
             for (int col = 0; col < 5; ++col) {
-                nodes.push_back({1000 + row * 10 + col, 42.25F + 0.05F * row, 13.30F + 0.05F * col});
+                nodes.push_back(
+                    {1000 + row * 10 + col, 42.25F + 0.05F * row, 13.30F + 0.05F * col});
             }
         }
         grid = gridOf(nodes);
     }
     // Row index (1-based) of the node at (row, col).
-    static std::int16_t node(int row, int col) { return static_cast<std::int16_t>(row * 5 + col + 1); }
+    static std::int16_t node(int row, int col)
+    {
+        return static_cast<std::int16_t>(row * 5 + col + 1);
+    }
 };
 
 TEST(LocalMap, IsBlankWithoutANearbyGridPointOrWithNothingInTheWindow)
@@ -322,6 +329,7 @@ TEST(LocalMap, ATypicalSiteShowsFourLabelledRedCrossesCodesAndCentredNames)
     const double width = metrics.horizontalAdvance(u"Paganica"_s);
     EXPECT_EQ(name[0].baseline.x(), pixel(dotAt->x - width * 15.0 / 2.0));
     EXPECT_NEAR(name[0].baseline.x() + width / 2.0, dotAt->x / 15.0, 1.0);
+    EXPECT_DOUBLE_EQ(name[0].baseline.y(), pixel(dotAt->y + 60) + metrics.ascent());
     EXPECT_EQ(name[0].colour, QColor(0, 0, 0));
     EXPECT_EQ(picture2.find(u"  Paganica "_s).size(), 0U);
 }

@@ -33,11 +33,13 @@ TEST(MapRenderer, GivesTheFullRedrawsPicturesOnAFixture)
         }
     }
     const engine::HazardGrid grid = gridOf(nodes);
-    const catalogue::Catalogue catalogue = catalogueOf(
-        {{"Pontremoli", "44.20", "10.20"}, {"Massa", "44.03", "10.14"},
-         {"Una cittadina dal nome molto lungo", "44.10", "10.33"}, {"Carrara", "44.08", "10.10"},
-         {"Senza coordinate", "", ""}},
-        {"Massa", "Carrara"});
+    const catalogue::Catalogue catalogue =
+        catalogueOf({{"Pontremoli", "44.20", "10.20"},
+                     {"Massa", "44.03", "10.14"},
+                     {"Una cittadina dal nome molto lungo", "44.10", "10.33"},
+                     {"Carrara", "44.08", "10.10"},
+                     {"Senza coordinate", "", ""}},
+                    {"Massa", "Carrara"});
     const std::vector<Step> steps = {
         {"start-up", {}, ""},
         {"site among the grid", siteAt(44.12, 10.22, {30, 31, 18, 19}), "2202"},

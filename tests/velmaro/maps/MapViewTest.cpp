@@ -102,10 +102,10 @@ TEST(MapView, CoordinateTextsHaveFourDecimalsAndAPoint)
         const char* text;
     };
     const Case cases[] = {
-        {45.12344, "45.1234"},  // cut to four decimals by rounding
-        {45.12346, "45.1235"},  //
-        {9.0, "9.0000"},        // trailing zeros kept: a typed coordinate looks so
-        {-0.00001, "0.0000"},   // no "-0.0000"
+        {45.12344, "45.1234"},   // cut to four decimals by rounding
+        {45.12346, "45.1235"},   //
+        {9.0, "9.0000"},         // trailing zeros kept: a typed coordinate looks so
+        {-0.00001, "0.0000"},    // no "-0.0000"
         {-12.34567, "-12.3457"}, // west and south stay negative
     };
     for (const Case& c : cases) {

@@ -1,13 +1,12 @@
 // The map widgets on the offscreen platform: alone, and in the real main window over a small
 // real database, where a click on a map types the site.
-#include "velmaro/maps/widgets/MapPicture.h"
-#include "velmaro/maps/widgets/MapWidgetsPane.h"
-
 #include "tests/support/db/FixtureDatabase.h"
 #include "tests/support/folders/TestProgramFolder.h"
 #include "tests/support/qt/FakeDialogs.h"
 #include "tests/support/qt/FakeProcessLauncher.h"
 #include "velmaro/maps/MapScene.h"
+#include "velmaro/maps/widgets/MapPicture.h"
+#include "velmaro/maps/widgets/MapWidgetsPane.h"
 #include "velmaro/window/Form1.h"
 
 #include <QApplication>
@@ -64,8 +63,9 @@ struct WindowWithMaps
     {
         const auto db = velmaro::test_support::buildFixtureDatabase(
             std::filesystem::path(folder.root().toStdU16String()) / "fixture", fixture());
-        if (!db || !QFile::copy(QString::fromStdU16String(db.value().u16string()),
-                                folder.path(u"Database.mdb"_s))) {
+        if (!db
+            || !QFile::copy(QString::fromStdU16String(db.value().u16string()),
+                            folder.path(u"Database.mdb"_s))) {
             return;
         }
         velmaro::window::Form1Parts parts;
@@ -236,7 +236,7 @@ void MapWidgetsTest::clickingAMapTypesTheSiteAndComputesIt()
     QCOMPARE(w.text(2).section(u'.', 1).size(), 4);
     QCOMPARE(w.text(14), QString()); // as for a typed change
     QCOMPARE(w.text(15), QString());
-    QCOMPARE(w.text(6), u"1004"_s); // the computation ran: nearest point shown
+    QCOMPARE(w.text(6), u"1004"_s);                    // the computation ran: nearest point shown
     QVERIFY(w.pane.picture2()->geoAt(QPoint(10, 10))); // the local map is drawn
 
     // A click on the local map lands within a pixel of the place clicked.
@@ -261,8 +261,9 @@ void MapWidgetsTest::picturesFollowTheScreensPixelRatioAndDpi()
     if (qEnvironmentVariable("QT_SCALE_FACTOR") == u"2"_s) {
         QCOMPARE(ratio, 2.0);
     }
-    const QSize logical = velmaro::maps::MapSurface{double(map1->logicalDpiX()), ratio, {}}.pixelSize(
-        velmaro::maps::kPicture1Size);
+    const QSize logical =
+        velmaro::maps::MapSurface{double(map1->logicalDpiX()), ratio, {}}.pixelSize(
+            velmaro::maps::kPicture1Size);
     QCOMPARE(picture.width(), static_cast<int>(std::ceil(logical.width() * ratio)));
     QCOMPARE(picture.height(), static_cast<int>(std::ceil(logical.height() * ratio)));
     // Shown in full: the drawing area is the picture's outer size in twips.

@@ -1,9 +1,10 @@
 #include "tests/velmaro/maps/RealData.h"
 
 #include "tests/support/db/FixtureDatabase.h"
-#include "tools/dbbuild/DatabaseBuilder.h"
 
 #include <optional>
+
+#include "tools/dbbuild/DatabaseBuilder.h"
 
 namespace velmaro::maps::test {
 

@@ -28,6 +28,7 @@ struct RealSite
     std::string text6;
 };
 RealSite realSite(const RealData& data, const std::string& municipality);
-RealSite realSiteAt(const RealData& data, const std::string& latitude, const std::string& longitude);
+RealSite
+realSiteAt(const RealData& data, const std::string& latitude, const std::string& longitude);
 
 } // namespace velmaro::maps::test

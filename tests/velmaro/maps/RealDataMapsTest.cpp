@@ -1,8 +1,7 @@
-#include "velmaro/maps/MapImages.h"
-#include "velmaro/maps/MapRenderer.h"
-
 #include "tests/velmaro/maps/MapFixtures.h"
 #include "tests/velmaro/maps/RealData.h"
+#include "velmaro/maps/MapImages.h"
+#include "velmaro/maps/MapRenderer.h"
 
 #include <QImage>
 #include <QString>

@@ -30,7 +30,8 @@ public:
     void drawRects(const QRectF*, int) override {}
     void drawPath(const QPainterPath&) override {}
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+    {}
     void drawTextItem(const QPointF& p, const QTextItem& textItem) override
     {
         texts.push_back({textItem.text(), m_transform.map(p), m_colour});

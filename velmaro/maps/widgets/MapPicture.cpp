@@ -49,8 +49,9 @@ QString MapPicture::toolTipAt(QPoint position) const
     if (!geo) {
         return {};
     }
-    return u"Latitudine %1 - Longitudine %2"_s.arg(QString::fromStdString(coordinateText(geo->latDeg)),
-                                                   QString::fromStdString(coordinateText(geo->lonDeg)));
+    return u"Latitudine %1 - Longitudine %2"_s.arg(
+        QString::fromStdString(coordinateText(geo->latDeg)),
+        QString::fromStdString(coordinateText(geo->lonDeg)));
 }
 
 void MapPicture::paintEvent(QPaintEvent* /*event*/)
