@@ -91,7 +91,8 @@ struct KeyValueTable
 };
 KeyValueTable keyValueTable(const SpectrumTable& table, Component component);
 
-// The text of `value` with `decimals` digits after the "." (rounded half away from zero); "-" for
+// The text of `value` with `decimals` digits after the "." (the nearest such text to the binary
+// value; an exact tie goes to the even digit), never "-0.000"; "-" for
 // a value that is not finite.
 std::string fixedText(double value, int decimals);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 using namespace velmaro::spectra;
@@ -206,4 +207,35 @@ TEST(SpectraJson, CarriesConditionsKeyValuesAndOrdinates)
     }
     const SpectrumTable top = tableOf({0.0}, siteOn(SoilCategory::A, TopographyCategory::T1));
     EXPECT_NE(spectraJson(top).find("\"relativeHeight\":null"), std::string::npos);
+}
+
+TEST(KeyValueTable, RowsPerLimitStateForEachComponent)
+{
+    const SpectrumTable table = tableOf({0.0}); // soil B, T2, q 3 and 1.5
+    const KeyValueTable horizontal = keyValueTable(table, Component::Horizontal);
+    ASSERT_EQ(horizontal.header.size(), 13u);
+    EXPECT_EQ(horizontal.header[7], "\u03b7");
+    // SLV: ag 0.21, F0 2.42 -> SS 1.40 - 0.40 x 0.5082 = 1.19672; ST 1.2; S 1.436064;
+    // CC 1.10 x 0.31^-0.20 = 1.390338; TC 0.431005, TB 0.143668; TD 4 x 0.21 + 1.6 = 2.44;
+    // Fv 1.35 x 2.42 x sqrt(0.21) = 1.497127.
+    const std::vector<std::string> slv{"SLV",   "0.2100", "2.420", "0.310", "1.197",
+                                       "1.200", "1.436",  "1.000", "0.144", "0.431",
+                                       "2.440", "1.497",  "3.00"};
+    EXPECT_EQ(horizontal.rows[2], slv);
+    EXPECT_EQ(horizontal.rows[0].back(), "1.00") << "no behaviour factor for SLO";
+
+    const KeyValueTable vertical = keyValueTable(table, Component::Vertical);
+    const std::vector<std::string> slc{"SLC",   "0.2700", "2.440", "0.320", "1.000",
+                                       "1.200", "1.200",  "1.000", "0.050", "0.150",
+                                       "1.000", "1.712",  "1.50"};
+    EXPECT_EQ(vertical.rows[3], slc); // Fv 1.35 x 2.44 x sqrt(0.27) = 1.711617
+}
+
+TEST(KeyValueTable, FixedTextRoundsAndNeverShowsMinusZero)
+{
+    EXPECT_EQ(fixedText(0.1435, 3), "0.143") << "the double just below 0.1435";
+    EXPECT_EQ(fixedText(2.0, 2), "2.00");
+    EXPECT_EQ(fixedText(-0.0001, 3), "0.000");
+    EXPECT_EQ(fixedText(-0.25, 1), "-0.2") << "round half to even of the exact binary value";
+    EXPECT_EQ(fixedText(std::numeric_limits<double>::quiet_NaN(), 3), "-");
 }

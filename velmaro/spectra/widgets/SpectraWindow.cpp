@@ -335,7 +335,10 @@ void SpectraWindow::showTable()
         series->attachAxis(x);
         series->attachAxis(y);
     }
-    y->setRange(0.0, yMax > 0.0 ? yMax * 1.1 : 1.0);
+    y->setRange(0.0, yMax > 0.0 ? yMax * 1.05 : 1.0);
+    // Round tick values (0.2, 0.4 …) instead of fifths of the largest ordinate.
+    y->applyNiceNumbers();
+    x->applyNiceNumbers();
 
     const KeyValueTable keys = keyValueTable(table, shown);
     m_keyValues->clear();
