@@ -660,7 +660,7 @@ Expected<std::string> readWholeFile(const fs::path& file)
 fs::path makeTemporaryBeside(const fs::path& outputFile, const std::string& bytes)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate =
+        fs::path candidate =
             outputFile.parent_path()
             / ("." + outputFile.filename().string() + "." + std::to_string(attempt) + ".part");
         std::error_code ec;
