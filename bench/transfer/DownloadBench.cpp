@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -110,17 +111,37 @@ void BM_Download100MB(benchmark::State& state)
     Inet inet;
     const QString password = s.server->password();
     inet.setPasswordProvider([password](const QString&) { return password; });
+    // One untimed round of each, so both start from the same warm caches.
+    if (downloadWithInet(inet, *s.server, s.local) < 0
+        || downloadWithCurl(*s.server, s.local) < 0) {
+        state.SkipWithError("a download failed");
+        return;
+    }
     double inetSeconds = 0;
     double curlSeconds = 0;
+    double inetBest = 1e9;
+    double curlBest = 1e9;
+    bool inetFirst = true;
     for (auto _ : state) {
-        const double viaInet = downloadWithInet(inet, *s.server, s.local);
-        const double viaCurl = downloadWithCurl(*s.server, s.local);
+        // The order alternates, so neither side always finds the other's file just deleted.
+        double viaInet = 0;
+        double viaCurl = 0;
+        if (inetFirst) {
+            viaInet = downloadWithInet(inet, *s.server, s.local);
+            viaCurl = downloadWithCurl(*s.server, s.local);
+        } else {
+            viaCurl = downloadWithCurl(*s.server, s.local);
+            viaInet = downloadWithInet(inet, *s.server, s.local);
+        }
+        inetFirst = !inetFirst;
         if (viaInet < 0 || viaCurl < 0) {
             state.SkipWithError("a download failed");
             return;
         }
         inetSeconds += viaInet;
         curlSeconds += viaCurl;
+        inetBest = std::min(inetBest, viaInet);
+        curlBest = std::min(curlBest, viaCurl);
         state.SetIterationTime(viaInet);
     }
     QFile::remove(s.local);
@@ -129,9 +150,11 @@ void BM_Download100MB(benchmark::State& state)
     state.counters["inet_MB_per_s"] = megabytes / inetSeconds;
     state.counters["curl_MB_per_s"] = megabytes / curlSeconds;
     state.counters["inet_to_curl"] = curlSeconds / inetSeconds;
+    // The fastest round of each: the least disturbed by other load on the machine.
+    state.counters["inet_to_curl_best"] = curlBest / inetBest;
     state.SetBytesProcessed(static_cast<int64_t>(kFileBytes) * state.iterations());
 }
-BENCHMARK(BM_Download100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Download100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
