@@ -6,7 +6,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -48,7 +47,9 @@ std::optional<Int> wholeNumber(const FieldValue& field)
 std::string realText(double value)
 {
     std::array<char, 40> buffer{};
-    const int length = std::snprintf(buffer.data(), buffer.size(), "%.14e", value);
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::scientific, 14);
+    const int length = result.ec == std::errc() ? static_cast<int>(result.ptr - buffer.data()) : 0;
     if (length <= 0) {
         return {};
     }

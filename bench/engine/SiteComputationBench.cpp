@@ -1,5 +1,8 @@
+#include "common/Database.h"
+#include "velmaro/engine/DesignSituation.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/NearestPoints.h"
+#include "velmaro/engine/NumberText.h"
 #include "velmaro/engine/SiteComputation.h"
 
 #include <benchmark/benchmark.h>
@@ -40,15 +43,24 @@ const HazardGrid& realGrid()
     return grid;
 }
 
-// Sites typed as texts across the country; each run takes the next one.
+// The municipalities' coordinate texts, as the window's boxes get them; each run takes the next.
 std::vector<SiteInput> sites(const char* limitState, const char* cu)
 {
     std::vector<SiteInput> inputs;
-    for (int i = 0; i < 64; ++i) {
-        const double lat = 37.0 + 9.0 * static_cast<double>(i % 8) / 8.0 + 0.013 * i;
-        const double lon = 8.0 + 9.0 * static_cast<double>(i / 8) / 8.0 + 0.017 * i;
-        inputs.push_back(SiteInput{std::to_string(lon).substr(0, 7),
-                                   std::to_string(lat).substr(0, 7), "", "50", cu, limitState});
+    velmaro::common::Expected<velmaro::common::Database> db =
+        velmaro::common::Database::open(realDatabase());
+    if (!db) {
+        return inputs;
+    }
+    velmaro::common::Expected<velmaro::common::TableReader> rows = db->readTable("Tabella comuni");
+    while (rows) {
+        const velmaro::common::Expected<bool> hasRow = rows->next();
+        if (!hasRow || !*hasRow) {
+            break;
+        }
+        inputs.push_back(SiteInput{rows->field("Longitudine")->toText().value_or(""),
+                                   rows->field("Latitudine")->toText().value_or(""), "", "50", cu,
+                                   limitState});
     }
     return inputs;
 }
@@ -73,6 +85,28 @@ BENCHMARK_CAPTURE(siteComputation, SLV_tabulated_475, "SLV", "II")->Unit(benchma
 BENCHMARK_CAPTURE(siteComputation, SLV_interpolated_332, "SLV", "I ")
     ->Unit(benchmark::kMicrosecond);
 
+// As an export or a batch row runs it: the four limit states at one site, per site.
+void fourLimitStatesPerSite(benchmark::State& state)
+{
+    if (realDatabase().empty()) {
+        state.SkipWithError("no real data");
+        return;
+    }
+    SiteComputer computer(realGrid(), realDatabase());
+    std::vector<SiteInput> inputs = sites("SLV", "II");
+    benchmark::DoNotOptimize(computer.Calcola(inputs[0]));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        SiteInput& in = inputs[(i / 4) % inputs.size()];
+        in.combo3 = std::string(kAllLimitStates[i % 4]);
+        ++i;
+        SiteOutput out = computer.Calcola(in);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(fourLimitStatesPerSite)->Unit(benchmark::kMicrosecond);
+
 // The first run after the file changed: the grid table is read again.
 void firstRunAfterReplacement(benchmark::State& state)
 {
@@ -88,13 +122,24 @@ void firstRunAfterReplacement(benchmark::State& state)
 }
 BENCHMARK(firstRunAfterReplacement)->Unit(benchmark::kMillisecond);
 
+// The municipalities' positions in radians, as the computation reads them.
+std::vector<std::pair<float, float>> sitePositions()
+{
+    std::vector<std::pair<float, float>> positions;
+    for (const SiteInput& in : sites("SLV", "II")) {
+        positions.emplace_back(static_cast<float>(numberFromText(in.text2) / 180.0 * kPi),
+                               static_cast<float>(numberFromText(in.text1) / 180.0 * kPi));
+    }
+    return positions;
+}
+
 void nearestFourIndexed(benchmark::State& state)
 {
     const NearestPointIndex index(realGrid());
-    int i = 0;
+    const auto positions = sitePositions();
+    std::size_t i = 0;
     for (auto _ : state) {
-        const float lat = 0.66F + 0.0001F * static_cast<float>(i % 1000);
-        const float lon = 0.16F + 0.0002F * static_cast<float>(i++ % 1000);
+        const auto& [lat, lon] = positions[i++ % positions.size()];
         benchmark::DoNotOptimize(index.find(lat, lon));
     }
 }
@@ -102,10 +147,10 @@ BENCHMARK(nearestFourIndexed)->Unit(benchmark::kMicrosecond);
 
 void nearestFourPasses(benchmark::State& state)
 {
-    int i = 0;
+    const auto positions = sitePositions();
+    std::size_t i = 0;
     for (auto _ : state) {
-        const float lat = 0.66F + 0.0001F * static_cast<float>(i % 1000);
-        const float lon = 0.16F + 0.0002F * static_cast<float>(i++ % 1000);
+        const auto& [lat, lon] = positions[i++ % positions.size()];
         benchmark::DoNotOptimize(findNearestFourPasses(realGrid(), lat, lon));
     }
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace velmaro::engine {
@@ -27,7 +26,10 @@ struct Decimal
 Decimal toDecimal(double value, int precision)
 {
     std::array<char, 64> buffer{};
-    const int length = std::snprintf(buffer.data(), buffer.size(), "%.*e", precision - 1, value);
+    // Locale-free and exact: the digits of the binary value rounded to nearest, ties to even.
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::scientific, precision - 1);
+    const int length = result.ec == std::errc() ? static_cast<int>(result.ptr - buffer.data()) : 0;
     Decimal d;
     if (length <= 0) {
         d.digits = "0";

@@ -44,6 +44,14 @@ pointValues(const GridValueTable& table, std::int32_t codice, int periodYears)
 
 } // namespace
 
+struct SiteComputer::LastSite
+{
+    std::string text1;
+    std::string text2;
+    NearestPoints nearest;
+    std::string text6, text7, text8, text9;
+};
+
 SiteComputer::SiteComputer(const HazardGrid& grid, std::filesystem::path databaseFile)
     : m_grid(grid)
     , m_source(std::make_unique<SpectralSource>(std::move(databaseFile)))
@@ -60,21 +68,40 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
 
     if (!m_index->builtFor(m_grid)) {
         *m_index = NearestPointIndex(m_grid);
+        m_last.reset();
     }
-    const NearestPoints nearest = m_index->find(out.site.SiteLatitude, out.site.SiteLongitude);
+    // The same texts give the same site, so the same points: only the texts decide.
+    if (!m_last || m_last->text1 != input.text1 || m_last->text2 != input.text2) {
+        auto last = m_last ? std::move(m_last) : std::make_unique<LastSite>();
+        last->text1 = input.text1;
+        last->text2 = input.text2;
+        last->nearest = m_index->find(out.site.SiteLatitude, out.site.SiteLongitude);
+        last->text6.clear();
+        last->text7.clear();
+        last->text8.clear();
+        last->text9.clear();
+        const std::int16_t nearestIndex = last->nearest.Nearest[1];
+        const float nearestKm = last->nearest.distanceKm[1];
+        if (nearestIndex != 0 && nearestKm < kShowLimitKm) {
+            const auto i = static_cast<std::size_t>(nearestIndex);
+            last->text6 = integerText(m_grid.Codice[i]);
+            last->text7 = shortSingleText(m_grid.Longitudine[i], '.');
+            last->text8 = shortSingleText(m_grid.Latitudine[i], '.');
+            last->text9 = StrFA(nearestKm);
+        }
+        m_last = std::move(last);
+    }
+    const NearestPoints& nearest = m_last->nearest;
     for (std::size_t k = 1; k <= 4; ++k) {
         out.site.Nearest[k] = nearest.Nearest[k];
         out.distanceKm[k] = nearest.distanceKm[k];
     }
     const std::int16_t first = nearest.Nearest[1];
     const float d1 = nearest.distanceKm[1];
-    if (first != 0 && d1 < kShowLimitKm) {
-        const auto i = static_cast<std::size_t>(first);
-        out.text6 = integerText(m_grid.Codice[i]);
-        out.text7 = shortSingleText(m_grid.Longitudine[i], '.');
-        out.text8 = shortSingleText(m_grid.Latitudine[i], '.');
-        out.text9 = StrFA(d1);
-    }
+    out.text6 = m_last->text6;
+    out.text7 = m_last->text7;
+    out.text8 = m_last->text8;
+    out.text9 = m_last->text9;
 
     const DesignSituation situation =
         deriveDesignSituation(input.combo1, input.combo2, input.combo3);

@@ -62,6 +62,10 @@ private:
     const HazardGrid& m_grid;
     std::unique_ptr<SpectralSource> m_source;
     std::unique_ptr<NearestPointIndex> m_index;
+    // The site texts of the last run and what they gave, so the next run at the same site (the
+    // four limit states of an export or a batch row) skips the search.
+    struct LastSite;
+    std::unique_ptr<LastSite> m_last;
 };
 
 } // namespace velmaro::engine
