@@ -1,8 +1,4 @@
-#include "tools/cli/Commands.h"
-#include "tools/dbbuild/DatabaseBuilder.h"
-
 #include <benchmark/benchmark.h>
-
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -11,6 +7,9 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include "tools/cli/Commands.h"
+#include "tools/dbbuild/DatabaseBuilder.h"
 
 namespace {
 
@@ -49,8 +48,8 @@ std::string csvField(const std::string& text)
 // Every municipality four times, once per limit state: by list text, or by its coordinates.
 std::string batchInput(bool byMunicipality)
 {
-    std::string input = byMunicipality ? "comune,vn,cu,limit_state\n"
-                                       : "lat,lon,vn,cu,limit_state,region\n";
+    std::string input =
+        byMunicipality ? "comune,vn,cu,limit_state\n" : "lat,lon,vn,cu,limit_state,region\n";
     sqlite3* db = nullptr;
     sqlite3_open_v2(realDatabase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* rows = nullptr;
@@ -68,8 +67,8 @@ std::string batchInput(bool byMunicipality)
             if (byMunicipality) {
                 input += csvField(text(0)) + ",50,II," + limitState + "\n";
             } else {
-                input += text(1) + "," + text(2) + ",50,II," + limitState + ","
-                         + csvField(text(3)) + "\n";
+                input += text(1) + "," + text(2) + ",50,II," + limitState + "," + csvField(text(3))
+                         + "\n";
             }
         }
     }
@@ -95,7 +94,8 @@ void batch(benchmark::State& state, bool byMunicipality, const char* format)
         return;
     }
     const std::string input = batchInput(byMunicipality);
-    const std::size_t rows = static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) - 1;
+    const std::size_t rows =
+        static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) - 1;
     const std::vector<std::string> arguments{"batch", "--database", realDatabase().string(),
                                              "--format", format};
     Discard sink;

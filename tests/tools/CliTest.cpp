@@ -1,7 +1,6 @@
 // velmaro-cli run as a program against a fixture database built by velmaro-db, and against the
 // real data when it is there.
 #include "tests/tools/ToolFixture.h"
-#include "tools/dbbuild/CsvReader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tools/dbbuild/CsvReader.h"
 
 namespace velmaro::tools::testing {
 namespace {
@@ -91,20 +92,49 @@ TEST_F(CliOnFixture, MunicipalityOnAGridNodeGivesTheNodeValues)
     EXPECT_EQ(run.err, "");
     const std::vector<Row> rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 4U);
-    const Row site{{"row", "0"},          {"comune", "L'Aquila (AQ)"}, {"lat", "42.354"},
-                   {"lon", "13.392"},     {"province", "L'Aquila"},    {"region", "Abruzzo"},
-                   {"vn", "50"},          {"cu", "II"},                {"VR", "50"},
-                   {"nearest_id", "27000"}, {"nearest_lat", "42.354"}, {"nearest_lon", "13.392"},
-                   {"distance_km", "0.000"}, {"error", ""}};
+    const Row site{{"row", "0"},
+                   {"comune", "L'Aquila (AQ)"},
+                   {"lat", "42.354"},
+                   {"lon", "13.392"},
+                   {"province", "L'Aquila"},
+                   {"region", "Abruzzo"},
+                   {"vn", "50"},
+                   {"cu", "II"},
+                   {"VR", "50"},
+                   {"nearest_id", "27000"},
+                   {"nearest_lat", "42.354"},
+                   {"nearest_lon", "13.392"},
+                   {"distance_km", "0.000"},
+                   {"error", ""}};
     const Row perState[] = {
-        {{"limit_state", "SLO"}, {"PVR", "81%"}, {"TR", "30"}, {"ag_ms2", "1.023"},
-         {"F0", "2.300"}, {"Tc", "0.250"}, {"ag_g", "0.104"}},
-        {{"limit_state", "SLD"}, {"PVR", "63%"}, {"TR", "50"}, {"ag_ms2", "1.279"},
-         {"F0", "2.310"}, {"Tc", "0.270"}, {"ag_g", "0.130"}},
-        {{"limit_state", "SLV"}, {"PVR", "10%"}, {"TR", "475"}, {"ag_ms2", "2.559"},
-         {"F0", "2.360"}, {"Tc", "0.370"}, {"ag_g", "0.261"}},
-        {{"limit_state", "SLC"}, {"PVR", "5%"}, {"TR", "975"}, {"ag_ms2", "2.815"},
-         {"F0", "2.370"}, {"Tc", "0.390"}, {"ag_g", "0.287"}},
+        {{"limit_state", "SLO"},
+         {"PVR", "81%"},
+         {"TR", "30"},
+         {"ag_ms2", "1.023"},
+         {"F0", "2.300"},
+         {"Tc", "0.250"},
+         {"ag_g", "0.104"}},
+        {{"limit_state", "SLD"},
+         {"PVR", "63%"},
+         {"TR", "50"},
+         {"ag_ms2", "1.279"},
+         {"F0", "2.310"},
+         {"Tc", "0.270"},
+         {"ag_g", "0.130"}},
+        {{"limit_state", "SLV"},
+         {"PVR", "10%"},
+         {"TR", "475"},
+         {"ag_ms2", "2.559"},
+         {"F0", "2.360"},
+         {"Tc", "0.370"},
+         {"ag_g", "0.261"}},
+        {{"limit_state", "SLC"},
+         {"PVR", "5%"},
+         {"TR", "975"},
+         {"ag_ms2", "2.815"},
+         {"F0", "2.370"},
+         {"Tc", "0.390"},
+         {"ag_g", "0.287"}},
     };
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(perState[i].at("limit_state"));
@@ -115,8 +145,8 @@ TEST_F(CliOnFixture, MunicipalityOnAGridNodeGivesTheNodeValues)
 
 TEST_F(CliOnFixture, TheThreeFormatsCarryTheSameTexts)
 {
-    const std::vector<std::string> site{"--lat", "42.3540", "--lon", "13.392", "--limit-state",
-                                        "SLV", "--cu", "I"};
+    const std::vector<std::string> site{"--lat",         "42.3540", "--lon", "13.392",
+                                        "--limit-state", "SLV",     "--cu",  "I"};
     std::vector<std::string> jsonl = site;
     jsonl.insert(jsonl.end(), {"--format", "jsonl"});
     const RunResult json = cli(jsonl);
@@ -133,8 +163,13 @@ TEST_F(CliOnFixture, TheThreeFormatsCarryTheSameTexts)
     csv.insert(csv.end(), {"--format", "csv"});
     const std::vector<Row> rows = csvRows(cli(csv).out);
     ASSERT_EQ(rows.size(), 1U);
-    expectFields(rows[0], {{"lat", "42.3540"}, {"cu", "I "}, {"TR", "332"}, {"ag_ms2", "2.449"},
-                           {"F0", "2.355"}, {"Tc", "0.361"}, {"ag_g", "0.249"}});
+    expectFields(rows[0], {{"lat", "42.3540"},
+                           {"cu", "I "},
+                           {"TR", "332"},
+                           {"ag_ms2", "2.449"},
+                           {"F0", "2.355"},
+                           {"Tc", "0.361"},
+                           {"ag_g", "0.249"}});
 
     const RunResult table = cli(site);
     ASSERT_EQ(table.exitCode, 0);
@@ -163,27 +198,49 @@ TEST_F(CliOnFixture, SardegnaAndFarSitesFollowTheWindow)
         // Far from every node: the nearest point stays empty, the values are the region's own.
         {"Sardegna by municipality",
          {"--comune", "Cagliari (CA)", "--limit-state", "SLD"},
-         {{"region", "Sardegna"}, {"TR", "50"}, {"nearest_id", ""}, {"distance_km", ""},
-          {"ag_ms2", "0.230"}, {"F0", "2.670"}, {"Tc", "0.296"}, {"ag_g", "0.023"}}},
+         {{"region", "Sardegna"},
+          {"TR", "50"},
+          {"nearest_id", ""},
+          {"distance_km", ""},
+          {"ag_ms2", "0.230"},
+          {"F0", "2.670"},
+          {"Tc", "0.296"},
+          {"ag_g", "0.023"}}},
         {"Sardegna typed with coordinates",
          {"--lat", "47", "--lon", "5", "--region", "Sardegna", "--limit-state", "SLD"},
          {{"region", "Sardegna"}, {"ag_ms2", "0.230"}}},
         {"far site elsewhere gives no values",
          {"--lat", "47", "--lon", "5", "--limit-state", "SLD"},
-         {{"VR", "50"}, {"PVR", "63%"}, {"TR", "50"}, {"nearest_id", ""}, {"ag_ms2", ""},
+         {{"VR", "50"},
+          {"PVR", "63%"},
+          {"TR", "50"},
+          {"nearest_id", ""},
+          {"ag_ms2", ""},
           {"ag_g", ""}}},
         // A municipality without coordinates is the site (0, 0), with its province and region.
         {"municipality without coordinates",
          {"--comune", "Senzaluogo (AQ)", "--limit-state", "SLV"},
-         {{"lat", ""}, {"lon", ""}, {"province", "L'Aquila"}, {"region", "Abruzzo"},
-          {"nearest_id", ""}, {"ag_ms2", ""}}},
+         {{"lat", ""},
+          {"lon", ""},
+          {"province", "L'Aquila"},
+          {"region", "Abruzzo"},
+          {"nearest_id", ""},
+          {"ag_ms2", ""}}},
         {"nothing chosen in the lists",
          {"--lat", "42.354", "--lon", "13.392", "--vn", "", "--cu", "", "--limit-state", ""},
-         {{"vn", ""}, {"cu", ""}, {"VR", "35"}, {"PVR", ""}, {"TR", ""}, {"nearest_id", "27000"},
+         {{"vn", ""},
+          {"cu", ""},
+          {"VR", "35"},
+          {"PVR", ""},
+          {"TR", ""},
+          {"nearest_id", "27000"},
           {"ag_ms2", ""}}},
         {"a name with a comma",
          {"--comune", "Castello, Alto (TE)", "--vn", "100", "--cu", "IV", "--limit-state", "SLV"},
-         {{"lat", "42.3500"}, {"lon", "13.4000"}, {"province", "Teramo"}, {"VR", "200"},
+         {{"lat", "42.3500"},
+          {"lon", "13.4000"},
+          {"province", "Teramo"},
+          {"VR", "200"},
           {"TR", "1898"}}},
     };
     for (const Case& c : cases) {
@@ -235,8 +292,8 @@ TEST_F(CliOnFixture, BadArgumentsExitWithTwoAndOneLine)
 
 TEST_F(CliOnFixture, NegativeCoordinatesAreValues)
 {
-    const RunResult run = cli({"--lat", "-42.354", "--lon", "13.392", "--limit-state", "SLV",
-                               "--format", "csv"});
+    const RunResult run =
+        cli({"--lat", "-42.354", "--lon", "13.392", "--limit-state", "SLV", "--format", "csv"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<Row> rows = csvRows(run.out);
     ASSERT_EQ(rows.size(), 1U);
@@ -270,8 +327,8 @@ TEST(Cli, UnreadableDatabaseExitsWithOneAndNamesIt)
               std::vector<std::string>{"batch", "-"}}) {
             std::vector<std::string> withDatabase = arguments;
             withDatabase.insert(withDatabase.end(), {"--database", c.database.string()});
-            const RunResult run =
-                runProgram("velmaro-cli", withDatabase, "lat,lon,vn,cu,limit_state\n42,13,50,II,SLV\n");
+            const RunResult run = runProgram("velmaro-cli", withDatabase,
+                                             "lat,lon,vn,cu,limit_state\n42,13,50,II,SLV\n");
             EXPECT_EQ(run.exitCode, 1) << arguments.front();
             EXPECT_EQ(run.err, "velmaro-cli: " + c.database.string() + ": " + c.reason + "\n");
         }
@@ -284,13 +341,13 @@ TEST(Cli, DefaultDatabaseLiesBesideTheProgram)
     TempFolder folder;
     const fs::path program = folder.path() / "velmaro-cli";
     fs::copy_file(programFolder() / "velmaro-cli", program);
-    const std::vector<std::string> site{"--comune", "L'Aquila (AQ)", "--limit-state", "SLV",
-                                        "--format", "csv"};
+    const std::vector<std::string> site{"--comune", "L'Aquila (AQ)", "--limit-state",
+                                        "SLV",      "--format",      "csv"};
 
     const RunResult missing = runExecutable(program, site);
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err,
-              "velmaro-cli: " + (folder.path() / "Database.mdb").string() + ": no such database file\n");
+    EXPECT_EQ(missing.err, "velmaro-cli: " + (folder.path() / "Database.mdb").string()
+                               + ": no such database file\n");
 
     ASSERT_FALSE(buildDatabase(folder.path(), DataFixture::small()).empty());
     const RunResult run = runExecutable(program, site);
@@ -320,13 +377,25 @@ TEST_F(CliOnFixture, BatchGivesOneResultPerRowAndGoesOnAfterBadRows)
         {{"row", "1"}, {"TR", "475"}, {"ag_g", "0.261"}, {"error", ""}},
         {{"row", "2"}, {"cu", "I "}, {"VR", "35"}, {"TR", "332"}, {"ag_g", "0.249"}},
         {{"row", "3"}, {"region", "Sardegna"}, {"ag_ms2", "0.230"}},
-        {{"row", "4"}, {"vn", ""}, {"limit_state", ""}, {"VR", "35"}, {"TR", ""},
-         {"nearest_id", "27000"}, {"ag_ms2", ""}, {"error", ""}},
+        {{"row", "4"},
+         {"vn", ""},
+         {"limit_state", ""},
+         {"VR", "35"},
+         {"TR", ""},
+         {"nearest_id", "27000"},
+         {"ag_ms2", ""},
+         {"error", ""}},
         {{"row", "5"}, {"ag_ms2", ""}, {"error", "line 6: 4 fields, the header has 6"}},
         {{"row", "6"}, {"error", "vn \"20\" is not 10, 50 or 100"}},
         // SLC of VR 150 is lowered from 2924 to the last tabulated period.
-        {{"row", "7"}, {"VR", "150"}, {"TR", "2475"}, {"ag_ms2", "3.071"}, {"F0", "2.380"},
-         {"Tc", "0.410"}, {"ag_g", "0.313"}, {"error", ""}},
+        {{"row", "7"},
+         {"VR", "150"},
+         {"TR", "2475"},
+         {"ag_ms2", "3.071"},
+         {"F0", "2.380"},
+         {"Tc", "0.410"},
+         {"ag_g", "0.313"},
+         {"error", ""}},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i + 1));
@@ -349,11 +418,12 @@ TEST_F(CliOnFixture, BatchByMunicipalityFromAFileAsJsonLines)
         results.push_back(line);
     }
     ASSERT_EQ(results.size(), 3U);
-    EXPECT_EQ(results[0].rfind("{\"row\":1,\"comune\":\"Castello, Alto (TE)\",\"lat\":\"42.3500\","
-                               "\"lon\":\"13.4000\",\"province\":\"Teramo\",\"region\":\"Abruzzo\","
-                               "\"vn\":\"100\",\"cu\":\"IV\",\"limit_state\":\"SLV\",\"VR\":\"200\"",
-                               0),
-              0U)
+    EXPECT_EQ(
+        results[0].rfind("{\"row\":1,\"comune\":\"Castello, Alto (TE)\",\"lat\":\"42.3500\","
+                         "\"lon\":\"13.4000\",\"province\":\"Teramo\",\"region\":\"Abruzzo\","
+                         "\"vn\":\"100\",\"cu\":\"IV\",\"limit_state\":\"SLV\",\"VR\":\"200\"",
+                         0),
+        0U)
         << results[0];
     EXPECT_EQ(results[0].find("\"error\""), std::string::npos);
     EXPECT_NE(results[1].find("\"ag_ms2\":\"0.230\""), std::string::npos) << results[1];
@@ -375,22 +445,46 @@ TEST_F(CliOnFixture, BatchInputThatCannotBeReadStops)
         int exitCode;
         std::string err; // the start of the message
     } cases[] = {
-        {"missing file", {"batch", (m_folder.path() / "none.csv").string()}, "", 2,
+        {"missing file",
+         {"batch", (m_folder.path() / "none.csv").string()},
+         "",
+         2,
          "velmaro-cli: " + (m_folder.path() / "none.csv").string() + ": cannot be read"},
-        {"a folder", {"batch", m_folder.path().string()}, "", 2,
+        {"a folder",
+         {"batch", m_folder.path().string()},
+         "",
+         2,
          "velmaro-cli: " + m_folder.path().string() + ": cannot be read"},
-        {"empty input", {"batch"}, "", 2,
+        {"empty input",
+         {"batch"},
+         "",
+         2,
          "velmaro-cli: standard input: empty; a header line is needed"},
-        {"unknown column", {"batch"}, "lat,lon,vn,cu,limit_state,quota\n", 2,
+        {"unknown column",
+         {"batch"},
+         "lat,lon,vn,cu,limit_state,quota\n",
+         2,
          "velmaro-cli: standard input: input header: unknown column \"quota\""},
-        {"both ways of naming a site", {"batch"}, "comune,lat,lon,vn,cu,limit_state\n", 2,
+        {"both ways of naming a site",
+         {"batch"},
+         "comune,lat,lon,vn,cu,limit_state\n",
+         2,
          "velmaro-cli: standard input: input header: give either comune or lat,lon[,region]"},
-        {"no site columns", {"batch"}, "vn,cu,limit_state\n", 2,
+        {"no site columns",
+         {"batch"},
+         "vn,cu,limit_state\n",
+         2,
          "velmaro-cli: standard input: input header: needs lat,lon"},
-        {"missing list column", {"batch"}, "lat,lon,vn,cu\n", 2,
+        {"missing list column",
+         {"batch"},
+         "lat,lon,vn,cu\n",
+         2,
          "velmaro-cli: standard input: input header: missing column \"limit_state\""},
         // Past an open quote the rows cannot be told apart: the result says so and reading ends.
-        {"open quote", {"batch"}, "lat,lon,vn,cu,limit_state\n42.354,13.392,50,II,SLV\n\"42,1\n", 3,
+        {"open quote",
+         {"batch"},
+         "lat,lon,vn,cu,limit_state\n42.354,13.392,50,II,SLV\n\"42,1\n",
+         3,
          "velmaro-cli: 1 bad row(s) in standard input"},
     };
     for (const auto& c : cases) {
@@ -405,7 +499,8 @@ TEST_F(CliOnFixture, BatchInputThatCannotBeReadStops)
     const std::vector<Row> rows = csvRows(open.out);
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[0].at("error"), "");
-    EXPECT_EQ(rows[1].at("error"), "standard input:3:1: quoted field is not closed; reading stopped");
+    EXPECT_EQ(rows[1].at("error"),
+              "standard input:3:1: quoted field is not closed; reading stopped");
 }
 
 // A full disk must not pass for success.
@@ -430,8 +525,8 @@ TEST_F(CliOnFixture, OutputThatCannotBeWrittenExitsWithOne)
 // Texts from the command line reach the JSON output as valid UTF-8 whatever bytes they hold.
 TEST_F(CliOnFixture, JsonEscapesWhatItMust)
 {
-    const RunResult run = cli({"--lat", "42\t\"x\\\xC3\xA8\xFF", "--lon", "13", "--limit-state", "SLV",
-                               "--format", "jsonl"});
+    const RunResult run = cli({"--lat", "42\t\"x\\\xC3\xA8\xFF", "--lon", "13", "--limit-state",
+                               "SLV", "--format", "jsonl"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("\"lat\":\"42\\u0009\\\"x\\\\\xC3\xA8\\ufffd\""), std::string::npos)
         << run.out;
@@ -484,13 +579,23 @@ TEST_F(CliOnRealData, LAquila)
     } cases[] = {
         {"the municipality",
          {"--comune", "L'Aquila (AQ)"},
-         {{"region", "Abruzzo"}, {"nearest_id", "26528"}, {"nearest_lat", "42.33493"},
-          {"nearest_lon", "13.42252"}, {"distance_km", "3.287"}, {"ag_ms2", "2.556"},
-          {"F0", "2.363"}, {"Tc", "0.346"}, {"ag_g", "0.260"}}},
+         {{"region", "Abruzzo"},
+          {"nearest_id", "26528"},
+          {"nearest_lat", "42.33493"},
+          {"nearest_lon", "13.42252"},
+          {"distance_km", "3.287"},
+          {"ag_ms2", "2.556"},
+          {"F0", "2.363"},
+          {"Tc", "0.346"},
+          {"ag_g", "0.260"}}},
         {"its nearest node typed as shown",
          {"--lat", "42.33493", "--lon", "13.42252"},
-         {{"nearest_id", "26528"}, {"distance_km", "0.000"}, {"ag_ms2", "2.559"}, {"F0", "2.364"},
-          {"Tc", "0.346"}, {"ag_g", "0.260"}}},
+         {{"nearest_id", "26528"},
+          {"distance_km", "0.000"},
+          {"ag_ms2", "2.559"},
+          {"F0", "2.364"},
+          {"Tc", "0.346"},
+          {"ag_g", "0.260"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -508,9 +613,10 @@ TEST_F(CliOnRealData, LAquila)
 TEST_F(CliOnRealData, BatchOverEveryMunicipality)
 {
     // Every municipality's list text, from the catalogue itself.
-    const QueryResult names = query(m_database, "SELECT c.\"Comune\" || ' (' || p.\"Sigla\" || ')' "
-                                                "FROM \"Tabella comuni\" c JOIN \"Tabella province\" "
-                                                "p ON p.\"ID\" = c.\"Provincia\" ORDER BY c.rowid");
+    const QueryResult names =
+        query(m_database, "SELECT c.\"Comune\" || ' (' || p.\"Sigla\" || ')' "
+                          "FROM \"Tabella comuni\" c JOIN \"Tabella province\" "
+                          "p ON p.\"ID\" = c.\"Provincia\" ORDER BY c.rowid");
     ASSERT_EQ(names.rows.size(), 7896U);
     std::string input = "comune,vn,cu,limit_state\n";
     for (const auto& name : names.rows) {

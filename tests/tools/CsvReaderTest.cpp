@@ -50,7 +50,8 @@ TEST(CsvReader, FieldsComeAsWritten)
     } cases[] = {
         {"plain", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}},
         {"blanks are kept", " I ,II \n", {{" I ", "II "}}},
-        {"quoted blanks, comma, quote and line end", "\"I \",\"a,b\",\"say \"\"hi\"\"\",\"x\ny\"\n",
+        {"quoted blanks, comma, quote and line end",
+         "\"I \",\"a,b\",\"say \"\"hi\"\"\",\"x\ny\"\n",
          {{"I ", "a,b", "say \"hi\"", "x\ny"}}},
         {"empty fields", ",,\n\"\",x\n", {{"", "", ""}, {"", "x"}}},
         {"CRLF, CR and no final line end", "a\r\nb\rc", {{"a"}, {"b"}, {"c"}}},
@@ -75,7 +76,8 @@ TEST(CsvReader, ErrorsSayWhere)
         const char* error;
     } cases[] = {
         {"quote inside a plain field", "a,b\"c\n", "1:4: quote inside a field that is not quoted"},
-        {"text after the closing quote", "\"a\"b\n", "1:4: character after the closing quote of a field"},
+        {"text after the closing quote", "\"a\"b\n",
+         "1:4: character after the closing quote of a field"},
         {"quoted field left open", "a\n\"b,\nc", "2:1: quoted field is not closed"},
         // Columns count characters, so the two-byte "è" takes one column.
         {"stray continuation byte", "è,\x80\n", "1:3: text is not UTF-8"},

@@ -38,26 +38,27 @@ TEST(DatabaseBuilder, WritesTheFourTablesInFileOrder)
     EXPECT_EQ(run.err, "");
 
     // "ID" is the row number, "Codice" the node ID; ag stays in tenths of g as written.
-    const QueryResult grid = query(db, "SELECT \"ID\", \"Codice\", \"Latitudine\", \"Longitudine\", "
-                                       "\"TR30 Ag\", \"TR475 Ag\", \"TR475 F0\", \"TR2475 Tc\" "
-                                       "FROM \"Tabella mappatura sismica\" ORDER BY rowid");
+    const QueryResult grid =
+        query(db, "SELECT \"ID\", \"Codice\", \"Latitudine\", \"Longitudine\", "
+                  "\"TR30 Ag\", \"TR475 Ag\", \"TR475 F0\", \"TR2475 Tc\" "
+                  "FROM \"Tabella mappatura sismica\" ORDER BY rowid");
     ASSERT_EQ(grid.rows.size(), 6U);
     EXPECT_EQ(grid.rows[0], (std::vector<std::string>{"1", "27000", "42.354", "13.392", "1.044",
                                                       "2.61", "2.36", "0.41"}));
     EXPECT_EQ(grid.rows[5][0], "6");
     EXPECT_EQ(grid.rows[5][1], "9999");
-    EXPECT_EQ(grid.types[0], (std::vector<std::string>{"integer", "integer", "real", "real",
-                                                       "real", "real", "real", "real"}));
+    EXPECT_EQ(grid.types[0], (std::vector<std::string>{"integer", "integer", "real", "real", "real",
+                                                       "real", "real", "real"}));
 
     // The catalogue's coordinates and region numbers are texts, exactly as written.
     const QueryResult comuni = query(db, "SELECT \"ID\", \"Comune\", \"Latitudine\", "
                                          "\"Longitudine\", \"Provincia\" FROM \"Tabella comuni\" "
                                          "ORDER BY rowid");
     ASSERT_EQ(comuni.rows.size(), 4U);
-    EXPECT_EQ(comuni.rows[1], (std::vector<std::string>{"2", "Castello, Alto", "42.3500",
-                                                        "13.4000", "3"}));
-    EXPECT_EQ(comuni.types[1], (std::vector<std::string>{"integer", "text", "text", "text",
-                                                         "integer"}));
+    EXPECT_EQ(comuni.rows[1],
+              (std::vector<std::string>{"2", "Castello, Alto", "42.3500", "13.4000", "3"}));
+    EXPECT_EQ(comuni.types[1],
+              (std::vector<std::string>{"integer", "text", "text", "text", "integer"}));
     EXPECT_EQ(comuni.rows[3][2], "") << "a municipality without coordinates keeps empty texts";
 
     const QueryResult provinces = query(db, "SELECT \"ID\", \"Provincia\", \"Sigla\", \"Regione\" "
@@ -68,8 +69,8 @@ TEST(DatabaseBuilder, WritesTheFourTablesInFileOrder)
 
     const QueryResult regions =
         query(db, "SELECT \"ID\", \"Regione\" FROM \"Tabella regioni\" ORDER BY rowid");
-    EXPECT_EQ(regions.rows, (std::vector<std::vector<std::string>>{{"1", "Abruzzo"},
-                                                                  {"2", "Sardegna"}}));
+    EXPECT_EQ(regions.rows,
+              (std::vector<std::vector<std::string>>{{"1", "Abruzzo"}, {"2", "Sardegna"}}));
 
     // The engine looks points up by "Codice".
     const QueryResult plan =
@@ -89,9 +90,8 @@ TEST(DatabaseBuilder, KeepsDuplicateCodesAndRowOrder)
     TempFolder folder;
     DataFixture data = DataFixture::small();
     // Not sorted by code, and one code twice: both rows stay where they are.
-    data.grid = DataFixture::gridCsv({{500, 42.0, 13.0, 1.0},
-                                      {100, 42.1, 13.1, 2.0},
-                                      {500, 42.2, 13.2, 3.0}});
+    data.grid = DataFixture::gridCsv(
+        {{500, 42.0, 13.0, 1.0}, {100, 42.1, 13.1, 2.0}, {500, 42.2, 13.2, 3.0}});
     data.writeTo(folder.path());
     const fs::path db = folder.path() / "Database.mdb";
     ASSERT_EQ(build(folder.path(), db).exitCode, 0);
@@ -122,7 +122,7 @@ TEST(DatabaseBuilder, BadInputIsReportedWithFileLineAndColumn)
     {
         const char* label;
         std::string DataFixture::*file;
-        std::string content; // empty: the file is removed
+        std::string content;  // empty: the file is removed
         std::string expected; // the end of the one-line message after the folder
     };
     const std::string regionsHeader = "ID,Regione\n";
@@ -258,10 +258,11 @@ TEST(DatabaseBuilder, BuildsTheRealData)
     const RunResult run = build(data, db);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const QueryResult counts = query(
-        db, "SELECT (SELECT count(*) FROM \"Tabella mappatura sismica\"), "
-            "(SELECT count(*) FROM \"Tabella regioni\"), (SELECT count(*) FROM \"Tabella province\"), "
-            "(SELECT count(*) FROM \"Tabella comuni\"), "
-            "(SELECT count(*) FROM \"Tabella mappatura sismica\" WHERE \"ID\" <> rowid)");
+        db,
+        "SELECT (SELECT count(*) FROM \"Tabella mappatura sismica\"), "
+        "(SELECT count(*) FROM \"Tabella regioni\"), (SELECT count(*) FROM \"Tabella province\"), "
+        "(SELECT count(*) FROM \"Tabella comuni\"), "
+        "(SELECT count(*) FROM \"Tabella mappatura sismica\" WHERE \"ID\" <> rowid)");
     EXPECT_EQ(counts.rows.at(0), (std::vector<std::string>{"10751", "20", "107", "7896", "0"}));
     // The first node of the official table, and L'Aquila as the catalogue gives it.
     const QueryResult first = query(db, "SELECT \"Codice\", \"Latitudine\", \"Longitudine\", "

@@ -14,7 +14,8 @@ namespace velmaro::tools::testing {
 
 TempFolder::TempFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmaro-tools-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "velmaro-tools-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         std::abort();
@@ -44,8 +45,8 @@ std::string readFile(const std::filesystem::path& file)
 
 std::string DataFixture::gridCsv(const std::vector<GridNode>& nodes)
 {
-    static const char* const periods[] = {"30", "50", "72", "101", "140", "201", "475", "975",
-                                          "2475"};
+    static const char* const periods[] = {"30",  "50",  "72",  "101", "140",
+                                          "201", "475", "975", "2475"};
     std::string csv = "ID,LON,LAT";
     for (const char* p : periods) {
         csv += std::string(",ag") + p + ",F0" + p + ",Tc" + p;
@@ -107,8 +108,8 @@ std::filesystem::path buildDatabase(const std::filesystem::path& folder, const D
 {
     data.writeTo(folder);
     const std::filesystem::path database = folder / "Database.mdb";
-    const RunResult run = runProgram(
-        "velmaro-db", {"build", "--data", folder.string(), "--out", database.string()});
+    const RunResult run =
+        runProgram("velmaro-db", {"build", "--data", folder.string(), "--out", database.string()});
     if (run.exitCode != 0) {
         std::fprintf(stderr, "%s", run.err.c_str());
         return {};
@@ -212,10 +213,11 @@ QueryResult query(const std::filesystem::path& database, const std::string& sql)
 bool execute(const std::filesystem::path& database, const std::string& sql)
 {
     sqlite3* db = nullptr;
-    const bool opened = sqlite3_open_v2(database.string().c_str(), &db, SQLITE_OPEN_READWRITE,
-                                        nullptr)
-                        == SQLITE_OK;
-    const bool done = opened && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool opened =
+        sqlite3_open_v2(database.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        == SQLITE_OK;
+    const bool done =
+        opened && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return done;
 }

@@ -1,11 +1,5 @@
 #include "tools/cli/BatchCommand.h"
 
-#include "tools/cli/Arguments.h"
-#include "tools/cli/ResultWriter.h"
-#include "tools/cli/SiteOptions.h"
-#include "tools/cli/SiteSession.h"
-#include "tools/dbbuild/CsvReader.h"
-
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -13,6 +7,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include "tools/cli/Arguments.h"
+#include "tools/cli/ResultWriter.h"
+#include "tools/cli/SiteOptions.h"
+#include "tools/cli/SiteSession.h"
+#include "tools/dbbuild/CsvReader.h"
 
 namespace velmaro::cli {
 
@@ -64,7 +64,9 @@ common::Expected<Layout> layoutOf(const tools::CsvRecord& header)
         }
         position = static_cast<int>(f);
     }
-    const auto has = [&](Field f) { return layout.position[f] >= 0; };
+    const auto has = [&](Field f) {
+        return layout.position[f] >= 0;
+    };
     layout.byMunicipality = has(kComune);
     if (layout.byMunicipality && (has(kLat) || has(kLon) || has(kRegion))) {
         return bad("give either comune or lat,lon[,region], not both");
@@ -132,7 +134,8 @@ public:
             m_lastSite = std::move(typed);
         }
         const engine::SiteOutput output = m_session.compute(*m_lastSite, *vn, *cu, *limitState);
-        const ResultRecord result = resultRecord(number, *m_lastSite, *vn, *cu, *limitState, output);
+        const ResultRecord result =
+            resultRecord(number, *m_lastSite, *vn, *cu, *limitState, output);
         m_writer.write(result);
         return !output.databaseError;
     }
@@ -164,7 +167,8 @@ int run(CommandContext& context)
     if (const auto text = parsed->value("--format")) {
         const auto chosen = outputFormatFromText(*text);
         if (!chosen) {
-            return failBadArguments(context, "--format \"" + *text + "\" is not csv, jsonl or table");
+            return failBadArguments(context,
+                                    "--format \"" + *text + "\" is not csv, jsonl or table");
         }
         format = *chosen;
     }

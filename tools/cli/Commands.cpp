@@ -1,5 +1,9 @@
 #include "tools/cli/Commands.h"
 
+#include <algorithm>
+#include <exception>
+#include <ostream>
+
 #include "tools/cli/BatchCommand.h"
 #include "tools/cli/ExportCommand.h"
 #include "tools/cli/MapCommand.h"
@@ -7,22 +11,14 @@
 #include "tools/cli/SiteCommand.h"
 #include "tools/cli/SpectrumCommand.h"
 
-#include <algorithm>
-#include <exception>
-#include <ostream>
-
 namespace velmaro::cli {
 
 std::span<const Command> commands()
 {
     // To add a command: a file with its Command, and one row here.
     static const Command table[] = {
-        siteCommand(),
-        batchCommand(),
-        spectrumCommand(),
-        reportCommand(),
-        exportCommand(),
-        mapCommand(),
+        siteCommand(),   batchCommand(),  spectrumCommand(),
+        reportCommand(), exportCommand(), mapCommand(),
     };
     return table;
 }
@@ -86,8 +82,8 @@ int dispatch(const std::vector<std::string>& arguments, CommandContext& context)
     const std::span<const Command> all = commands();
     const Command* command = &all.front();
     auto rest = arguments.begin();
-    const auto named = std::find_if(all.begin(), all.end(),
-                                    [&](const Command& c) { return c.name == first; });
+    const auto named =
+        std::find_if(all.begin(), all.end(), [&](const Command& c) { return c.name == first; });
     if (named != all.end()) {
         command = &*named;
         ++rest;

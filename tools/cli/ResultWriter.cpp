@@ -1,9 +1,9 @@
 #include "tools/cli/ResultWriter.h"
 
-#include "tools/cli/SiteSession.h"
-
 #include <algorithm>
 #include <ostream>
+
+#include "tools/cli/SiteSession.h"
 
 namespace velmaro::cli {
 
@@ -43,7 +43,7 @@ std::size_t utf8SequenceLength(std::string_view text)
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
         high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
@@ -129,27 +129,13 @@ ResultRecord resultRecord(int row,
                           std::string_view limitState,
                           const engine::SiteOutput& output)
 {
-    ResultRecord r{std::to_string(row),
-                   site.comune,
-                   site.latitude,
-                   site.longitude,
-                   site.province,
-                   site.region,
-                   std::string(vn),
-                   std::string(cu),
-                   std::string(limitState),
-                   output.text3,
-                   output.text4,
-                   output.text5,
-                   output.text6,
-                   output.text8,
-                   output.text7,
-                   output.text9,
-                   output.text10,
-                   output.text11,
-                   output.text12,
-                   output.text13,
-                   std::string()};
+    ResultRecord r{std::to_string(row), site.comune,     site.latitude,
+                   site.longitude,      site.province,   site.region,
+                   std::string(vn),     std::string(cu), std::string(limitState),
+                   output.text3,        output.text4,    output.text5,
+                   output.text6,        output.text8,    output.text7,
+                   output.text9,        output.text10,   output.text11,
+                   output.text12,       output.text13,   std::string()};
     if (output.databaseError) {
         r[kError] = "the grid values cannot be read: " + output.databaseError->detail;
     }

@@ -21,10 +21,9 @@ std::optional<OutputFormat> outputFormatFromText(std::string_view text);
 // The keys of one result, in output order: the input row, the site and design situation as
 // used, the window's result texts, and an error text for a row that gave no result.
 inline constexpr std::array<std::string_view, 21> kResultKeys{
-    "row",    "comune", "lat",         "lon",         "province",    "region",
-    "vn",     "cu",     "limit_state", "VR",          "PVR",         "TR",
-    "nearest_id", "nearest_lat", "nearest_lon", "distance_km", "ag_ms2", "F0",
-    "Tc",     "ag_g",   "error"};
+    "row",         "comune",      "lat",    "lon", "province", "region",     "vn",
+    "cu",          "limit_state", "VR",     "PVR", "TR",       "nearest_id", "nearest_lat",
+    "nearest_lon", "distance_km", "ag_ms2", "F0",  "Tc",       "ag_g",       "error"};
 
 // One result as texts, in the order of kResultKeys.
 using ResultRecord = std::array<std::string, kResultKeys.size()>;

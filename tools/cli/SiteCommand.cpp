@@ -1,26 +1,26 @@
 #include "tools/cli/SiteCommand.h"
 
+#include <string>
+
 #include "tools/cli/Arguments.h"
 #include "tools/cli/ResultWriter.h"
 #include "tools/cli/SiteOptions.h"
 #include "tools/cli/SiteSession.h"
 
-#include <string>
-
 namespace velmaro::cli {
 
 namespace {
 
-const std::string kHelp = std::string(
-    "Usage: velmaro-cli [site] (--lat TEXT --lon TEXT [--region TEXT] | --comune TEXT)\n"
-    "                   [--vn 10|50|100] [--cu I|II|III|IV] [--limit-state LIST]\n"
-    "                   [--database PATH] [--format table|csv|jsonl]\n"
-    "\n"
-    "Computes VR, PVR, TR, the nearest grid point and ag, F0, Tc* of one site for each limit\n"
-    "state, with the texts the main window shows.\n"
-    "\n")
-    + std::string(kSiteOptionsHelp)
-    + "  --format FORMAT      table (default), csv or jsonl\n";
+const std::string kHelp =
+    std::string(
+        "Usage: velmaro-cli [site] (--lat TEXT --lon TEXT [--region TEXT] | --comune TEXT)\n"
+        "                   [--vn 10|50|100] [--cu I|II|III|IV] [--limit-state LIST]\n"
+        "                   [--database PATH] [--format table|csv|jsonl]\n"
+        "\n"
+        "Computes VR, PVR, TR, the nearest grid point and ag, F0, Tc* of one site for each limit\n"
+        "state, with the texts the main window shows.\n"
+        "\n")
+    + std::string(kSiteOptionsHelp) + "  --format FORMAT      table (default), csv or jsonl\n";
 
 int run(CommandContext& context)
 {
@@ -41,7 +41,8 @@ int run(CommandContext& context)
     if (const auto text = parsed->value("--format")) {
         const auto chosen = outputFormatFromText(*text);
         if (!chosen) {
-            return failBadArguments(context, "--format \"" + *text + "\" is not table, csv or jsonl");
+            return failBadArguments(context,
+                                    "--format \"" + *text + "\" is not table, csv or jsonl");
         }
         format = *chosen;
     }
@@ -74,7 +75,8 @@ int run(CommandContext& context)
 
 Command siteCommand()
 {
-    return Command{"site", "one site by --lat/--lon or --comune (the default command)", kHelp, &run};
+    return Command{"site", "one site by --lat/--lon or --comune (the default command)", kHelp,
+                   &run};
 }
 
 } // namespace velmaro::cli

@@ -12,7 +12,8 @@ common::Error bad(std::string reason)
 }
 
 template <std::size_t N>
-std::optional<std::string> itemOf(std::string_view text, const std::array<std::string_view, N>& items)
+std::optional<std::string> itemOf(std::string_view text,
+                                  const std::array<std::string_view, N>& items)
 {
     if (text.empty()) {
         return std::string();
@@ -39,9 +40,14 @@ const std::string_view kSiteOptionsHelp =
 
 std::vector<OptionSpec> siteOptionSpecs()
 {
-    return {{"--lat"}, {"--lon"},         {"--region"},
-            {"--comune"}, {"--vn"},       {"--cu"},
-            {"--limit-state", true, true}, {"--database"}};
+    return {{"--lat"},
+            {"--lon"},
+            {"--region"},
+            {"--comune"},
+            {"--vn"},
+            {"--cu"},
+            {"--limit-state", true, true},
+            {"--database"}};
 }
 
 std::optional<std::string> nominalLifeItem(std::string_view text)

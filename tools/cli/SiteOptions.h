@@ -1,13 +1,14 @@
 #pragma once
 
 #include "common/Expected.h"
-#include "tools/cli/Arguments.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/cli/Arguments.h"
 
 namespace velmaro::cli {
 

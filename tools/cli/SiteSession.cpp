@@ -1,6 +1,7 @@
 #include "tools/cli/SiteSession.h"
 
 #include "common/Database.h"
+
 #include "tools/cli/SiteOptions.h"
 
 namespace velmaro::cli {
@@ -21,7 +22,7 @@ Expected<SiteSession> SiteSession::open(const std::filesystem::path& databaseFil
         // when it has nothing to work on.
         Expected<common::Database> db = common::Database::open(databaseFile);
         if (!db) {
-            const char* why = db.error().code == ErrorCode::NotFound ? "no such database file"
+            const char* why = db.error().code == ErrorCode::NotFound  ? "no such database file"
                               : db.error().code == ErrorCode::BadData ? "not a database file"
                                                                       : "cannot be read";
             return makeError(db.error().code, shown + ": " + why);
@@ -45,7 +46,8 @@ SiteSession::~SiteSession() = default;
 const catalogue::Catalogue& SiteSession::catalogue()
 {
     if (!m_catalogue) {
-        m_catalogue = std::make_unique<catalogue::Catalogue>(catalogue::loadCatalogue(m_databaseFile));
+        m_catalogue =
+            std::make_unique<catalogue::Catalogue>(catalogue::loadCatalogue(m_databaseFile));
         m_finder = std::make_unique<catalogue::MunicipalityFinder>(*m_catalogue);
     }
     return *m_catalogue;

@@ -1,10 +1,10 @@
-#include "tools/cli/Commands.h"
-
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "tools/cli/Commands.h"
 
 namespace {
 

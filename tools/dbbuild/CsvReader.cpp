@@ -63,7 +63,8 @@ int CsvReader::get()
     return b;
 }
 
-common::Error CsvReader::failure(std::size_t line, std::size_t column, std::string_view reason) const
+common::Error
+CsvReader::failure(std::size_t line, std::size_t column, std::string_view reason) const
 {
     return common::makeError(common::ErrorCode::BadData, std::to_string(line) + ":"
                                                              + std::to_string(column) + ": "

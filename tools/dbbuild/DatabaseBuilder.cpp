@@ -1,13 +1,11 @@
 #include "tools/dbbuild/DatabaseBuilder.h"
 
-#include "tools/dbbuild/CsvReader.h"
-
 #include <sqlite3.h>
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -15,6 +13,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "tools/dbbuild/CsvReader.h"
 
 namespace velmaro::tools {
 
@@ -28,14 +28,14 @@ using common::makeError;
 constexpr std::int64_t kMaxRows = 32767;
 
 enum class Kind {
-    RowNumber,      // the CSV column must hold the row number; stored as INTEGER
+    RowNumber,          // the CSV column must hold the row number; stored as INTEGER
     GeneratedRowNumber, // no CSV column: the row number is stored
-    Integer,        // whole number within [minimum, maximum]; stored as INTEGER
-    OptionalInteger, // like Integer, or empty (stored as NULL)
-    Real,           // decimal number; stored as REAL
-    Text,           // any text, stored as TEXT exactly as written
-    DigitsText,     // whole number stored as TEXT exactly as written
-    CoordinateText, // decimal number with "." or empty; stored as TEXT exactly as written
+    Integer,            // whole number within [minimum, maximum]; stored as INTEGER
+    OptionalInteger,    // like Integer, or empty (stored as NULL)
+    Real,               // decimal number; stored as REAL
+    Text,               // any text, stored as TEXT exactly as written
+    DigitsText,         // whole number stored as TEXT exactly as written
+    CoordinateText,     // decimal number with "." or empty; stored as TEXT exactly as written
 };
 
 struct Column
@@ -121,33 +121,32 @@ Column optionalInteger(std::string name)
 std::vector<Table> tables()
 {
     std::vector<Table> result;
-    result.push_back(Table{"regions.csv",
-                           "Tabella regioni",
-                           {rowNumber(), text("Regione"), text("RegioneNomeBreve", false),
-                            text("CodiceISTAT", false)},
-                           {}});
     result.push_back(Table{
-        "provinces.csv",
-        "Tabella province",
-        {rowNumber(), text("Provincia"), text("Sigla"), reference("Regione", Kind::DigitsText, 0),
-         text("ProvinciaNomeBreve", false), text("CodiceISTAT", false),
-         text("CodiceUTS2020", false), text("Capoluogo", false), text("CapoluogoISTAT", false),
-         text("CapoluogoLatitudine", false), text("CapoluogoLongitudine", false),
-         text("AltriCapoluoghi", false)},
+        "regions.csv",
+        "Tabella regioni",
+        {rowNumber(), text("Regione"), text("RegioneNomeBreve", false), text("CodiceISTAT", false)},
         {}});
+    result.push_back(
+        Table{"provinces.csv",
+              "Tabella province",
+              {rowNumber(), text("Provincia"), text("Sigla"),
+               reference("Regione", Kind::DigitsText, 0), text("ProvinciaNomeBreve", false),
+               text("CodiceISTAT", false), text("CodiceUTS2020", false), text("Capoluogo", false),
+               text("CapoluogoISTAT", false), text("CapoluogoLatitudine", false),
+               text("CapoluogoLongitudine", false), text("AltriCapoluoghi", false)},
+              {}});
     Column latitude = text("Latitudine");
     latitude.kind = Kind::CoordinateText;
     Column longitude = text("Longitudine");
     longitude.kind = Kind::CoordinateText;
-    result.push_back(Table{"comuni.csv",
-                           "Tabella comuni",
-                           {rowNumber(), text("Comune"), latitude, longitude,
-                            reference("Provincia", Kind::Integer, 1),
-                            text("ComuneAltraLingua", false), text("CodiceISTAT", false),
-                            text("Sigla", false), text("ProvinciaNome", false),
-                            optionalInteger("Regione"), text("RegioneNome", false),
-                            optionalInteger("Capoluogo")},
-                           {}});
+    result.push_back(Table{
+        "comuni.csv",
+        "Tabella comuni",
+        {rowNumber(), text("Comune"), latitude, longitude, reference("Provincia", Kind::Integer, 1),
+         text("ComuneAltraLingua", false), text("CodiceISTAT", false), text("Sigla", false),
+         text("ProvinciaNome", false), optionalInteger("Regione"), text("RegioneNome", false),
+         optionalInteger("Capoluogo")},
+        {}});
     Table grid{"grid.csv", "Tabella mappatura sismica", {}, {"Codice"}};
     grid.columns.push_back(Column{"ID", "", Kind::GeneratedRowNumber, true, 1, kMaxRows, -1});
     grid.columns.push_back(Column{"Codice", "ID", Kind::Integer, true,
@@ -318,8 +317,7 @@ public:
             std::error_code ec;
             const bool exists = std::filesystem::exists(m_file, ec);
             return makeError(exists ? ErrorCode::ReadFailed : ErrorCode::NotFound,
-                             m_file.string()
-                                 + (exists ? ": cannot be read" : ": file not found"));
+                             m_file.string() + (exists ? ": cannot be read" : ": file not found"));
         }
         CsvReader reader(input);
         CsvRecord record;
@@ -381,8 +379,8 @@ public:
         }
         for (const std::string& column : m_table.indexedColumns) {
             const std::string index = "CREATE INDEX " + identifier(m_table.sqlName + " " + column)
-                                      + " ON " + identifier(m_table.sqlName) + " (" + identifier(column)
-                                      + ")";
+                                      + " ON " + identifier(m_table.sqlName) + " ("
+                                      + identifier(column) + ")";
             if (auto made = db.execute(index); !made) {
                 return made.error();
             }
@@ -391,8 +389,8 @@ public:
     }
 
 private:
-    common::Error contentFailure(std::size_t line, std::size_t column, const std::string& reason)
-        const
+    common::Error
+    contentFailure(std::size_t line, std::size_t column, const std::string& reason) const
     {
         return makeError(ErrorCode::BadData, m_file.string() + ":" + std::to_string(line) + ":"
                                                  + std::to_string(column) + ": " + reason);

@@ -1,10 +1,10 @@
-#include "tools/dbbuild/DatabaseBuilder.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "tools/dbbuild/DatabaseBuilder.h"
 
 namespace {
 
