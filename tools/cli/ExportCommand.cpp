@@ -112,8 +112,12 @@ int run(CommandContext& context)
                                 + ": the grid values cannot be read: " + *panel.databaseError());
     }
     if (outcome.status != exporting::ExportStatus::Written) {
-        context.err << "velmaro-cli: " << exporting::exportMessage(outcome) << " ("
-                    << outcome.detail << ")\n";
+        context.err << "velmaro-cli: " << exporting::exportMessage(outcome);
+        // The developer detail says more than the message only where something failed.
+        if (outcome.status != exporting::ExportStatus::NoParameters) {
+            context.err << " (" << outcome.detail << ")";
+        }
+        context.err << '\n';
         return kExitFailure;
     }
     context.out << outcome.file.string() << '\n';
