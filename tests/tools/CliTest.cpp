@@ -385,8 +385,14 @@ TEST_F(CliOnFixture, BatchGivesOneResultPerRowAndGoesOnAfterBadRows)
          {"nearest_id", "27000"},
          {"ag_ms2", ""},
          {"error", ""}},
-        {{"row", "5"}, {"ag_ms2", ""}, {"error", "line 6: 4 fields, the header has 6"}},
-        {{"row", "6"}, {"error", "vn \"20\" is not 10, 50 or 100"}},
+        // A bad row's result echoes what the row gave.
+        {{"row", "5"},
+         {"lat", "42.354"},
+         {"cu", "II"},
+         {"limit_state", ""},
+         {"ag_ms2", ""},
+         {"error", "line 6: 4 fields, the header has 6"}},
+        {{"row", "6"}, {"vn", "20"}, {"VR", ""}, {"error", "vn \"20\" is not 10, 50 or 100"}},
         // SLC of VR 150 is lowered from 2924 to the last tabulated period.
         {{"row", "7"},
          {"VR", "150"},
@@ -428,8 +434,9 @@ TEST_F(CliOnFixture, BatchByMunicipalityFromAFileAsJsonLines)
     EXPECT_EQ(results[0].find("\"error\""), std::string::npos);
     EXPECT_NE(results[1].find("\"ag_ms2\":\"0.230\""), std::string::npos) << results[1];
     EXPECT_EQ(results[2],
-              "{\"row\":3,\"comune\":\"\",\"lat\":\"\",\"lon\":\"\",\"province\":\"\",\"region\":"
-              "\"\",\"vn\":\"\",\"cu\":\"\",\"limit_state\":\"\",\"VR\":\"\",\"PVR\":\"\",\"TR\":"
+              "{\"row\":3,\"comune\":\"Atlantide (XX)\",\"lat\":\"\",\"lon\":\"\",\"province\":"
+              "\"\",\"region\":\"\",\"vn\":\"50\",\"cu\":\"II\",\"limit_state\":\"SLV\",\"VR\":"
+              "\"\",\"PVR\":\"\",\"TR\":"
               "\"\",\"nearest_id\":\"\",\"nearest_lat\":\"\",\"nearest_lon\":\"\",\"distance_km\":"
               "\"\",\"ag_ms2\":\"\",\"F0\":\"\",\"Tc\":\"\",\"ag_g\":\"\",\"error\":\"no "
               "municipality \\\"Atlantide (XX)\\\" in the catalogue\"}");

@@ -93,27 +93,40 @@ public:
     // One data row; false when it gave no result.
     bool row(int number, const Layout& layout, const tools::CsvRecord& record)
     {
-        if (record.size() != layout.fieldCount) {
-            return fail(number, "line " + std::to_string(record.line(0)) + ": "
-                                    + std::to_string(record.size()) + " fields, the header has "
-                                    + std::to_string(layout.fieldCount));
-        }
         const auto field = [&](Field f) {
-            return layout.position[f] < 0 ? std::string_view()
-                                          : record[static_cast<std::size_t>(layout.position[f])];
+            const auto at = static_cast<std::size_t>(layout.position[f]);
+            return layout.position[f] < 0 || at >= record.size() ? std::string_view() : record[at];
         };
+        // A bad row's result still shows what the row said, as far as it said it.
+        const auto fail = [&](std::string_view reason) {
+            ResultRecord r = errorRecord(number, reason);
+            r[1] = std::string(field(kComune));
+            r[2] = std::string(field(kLat));
+            r[3] = std::string(field(kLon));
+            r[5] = std::string(field(kRegion));
+            r[6] = std::string(field(kVn));
+            r[7] = std::string(field(kCu));
+            r[8] = std::string(field(kLimitState));
+            m_writer.write(r);
+            return false;
+        };
+        if (record.size() != layout.fieldCount) {
+            return fail("line " + std::to_string(record.line(0)) + ": "
+                        + std::to_string(record.size()) + " fields, the header has "
+                        + std::to_string(layout.fieldCount));
+        }
         const auto vn = nominalLifeItem(field(kVn));
         if (!vn) {
-            return fail(number, "vn \"" + std::string(field(kVn)) + "\" is not 10, 50 or 100");
+            return fail("vn \"" + std::string(field(kVn)) + "\" is not 10, 50 or 100");
         }
         const auto cu = classOfUseItem(field(kCu));
         if (!cu) {
-            return fail(number, "cu \"" + std::string(field(kCu)) + "\" is not I, II, III or IV");
+            return fail("cu \"" + std::string(field(kCu)) + "\" is not I, II, III or IV");
         }
         const auto limitState = limitStateItem(field(kLimitState));
         if (!limitState) {
-            return fail(number, "limit_state \"" + std::string(field(kLimitState))
-                                    + "\" is not SLO, SLD, SLV or SLC");
+            return fail("limit_state \"" + std::string(field(kLimitState))
+                        + "\" is not SLO, SLD, SLV or SLC");
         }
         if (layout.byMunicipality) {
             const std::string_view comune = field(kComune);
@@ -122,7 +135,7 @@ public:
                 auto chosen = m_session.chooseMunicipality(comune);
                 if (!chosen) {
                     m_lastSite.reset();
-                    return fail(number, chosen.error().detail);
+                    return fail(chosen.error().detail);
                 }
                 m_lastSite = std::move(chosen.value());
             }

@@ -36,8 +36,8 @@ ResultRecord resultRecord(int row,
                           std::string_view limitState,
                           const engine::SiteOutput& output);
 
-// The record of an input row that gave no result: its number, the inputs as far as they were
-// read, and the reason.
+// The record of an input row that gave no result: its number and the reason; the caller adds
+// the inputs as the row gave them.
 ResultRecord errorRecord(int row, std::string_view reason);
 
 // Writes results one by one in one format. csv: a header line with every key, then one line
