@@ -360,7 +360,7 @@ void Form1Test::typedSiteAfterASardinianMunicipalityGetsItsOwnValues()
 
     // Retyping the same character over a selection leaves the text and the region as they were.
     QVERIFY(run.pick(4, u"Cagliari (CA)"_s));
-    run.text(2)->setSelection(run.textOf(2).size() - 1, 1);
+    run.text(2)->setSelection(static_cast<int>(run.textOf(2).size()) - 1, 1);
     run.type(2, run.textOf(2).right(1));
     QCOMPARE(run.textOf(15), u"Sardegna"_s);
 
@@ -599,7 +599,7 @@ void Form1Test::badDatabaseAndCoordinatesKeepTheWindowWorking()
     }
     struct Case
     {
-        const char* label;
+        const char* label = nullptr;
         std::optional<QByteArray> database;
     };
     const Case cases[] = {
