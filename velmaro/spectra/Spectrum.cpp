@@ -206,12 +206,12 @@ double spectralAccelerationG(const SpectrumShape& s, double periodS)
 {
     const double plateau = s.agG * s.S * s.eta * s.F;
     const double T = std::max(periodS, 0.0);
-    double value = plateau;
+    double value = plateau; // TB <= T < TC
     if (T < s.TB) {
         const double r = T / s.TB;
         value = plateau * (r + (1.0 - r) / (s.eta * s.F));
     } else if (T < s.TC) {
-        value = plateau;
+        // the plateau
     } else if (T < s.TD) {
         value = plateau * (s.TC / T);
     } else {

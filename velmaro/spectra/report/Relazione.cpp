@@ -107,6 +107,7 @@ public:
             total += w;
         }
         std::vector<double> widths;
+        widths.reserve(weights.size());
         for (double w : weights) {
             widths.push_back(w / total * m_width);
         }
@@ -118,8 +119,9 @@ public:
                  ++c) {
                 const double w = widths[static_cast<std::size_t>(c)];
                 const QRectF cell(x + 3, m_y, w - 6, h);
-                m_painter.drawText(
-                    cell, (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, cells[c]);
+                const Qt::Alignment align =
+                    (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+                m_painter.drawText(cell, static_cast<int>(align.toInt()), cells[c]);
                 x += w;
             }
             m_y += h;

@@ -120,7 +120,8 @@ void paintSpectraChart(QPainter& painter,
     QPen axisPen(Qt::black);
     axisPen.setWidthF(lineHeight / 14.0);
 
-    for (double t = 0.0; t <= tMax + 1e-9; t += xStep) {
+    for (int i = 0; i * xStep <= tMax + 1e-9; ++i) {
+        const double t = i * xStep;
         painter.setPen(gridPen);
         painter.drawLine(QPointF(xOf(t), frame.top()), QPointF(xOf(t), frame.bottom()));
         painter.setPen(axisPen);
@@ -129,7 +130,8 @@ void paintSpectraChart(QPainter& painter,
                                 6 * lineHeight, lineHeight),
                          Qt::AlignHCenter | Qt::AlignTop, label);
     }
-    for (double v = 0.0; v <= yTop + 1e-9; v += yStep) {
+    for (int i = 0; i * yStep <= yTop + 1e-9; ++i) {
+        const double v = i * yStep;
         painter.setPen(gridPen);
         painter.drawLine(QPointF(frame.left(), yOf(v)), QPointF(frame.right(), yOf(v)));
         painter.setPen(axisPen);
