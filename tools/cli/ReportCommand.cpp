@@ -34,12 +34,22 @@ const std::string kHelp =
     + "  --component C        horizontal (default) or vertical, for the chart and table\n"
       "  --out FILE           the PDF file to write\n";
 
+// Qt's own notes about the environment ("XDG_RUNTIME_DIR not set") are not the tool's messages;
+// only its critical and fatal ones still reach standard error.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        qt_message_output(type, context, message);
+    }
+}
+
 // Fonts need a GUI application; the tool runs without a display.
 std::unique_ptr<QGuiApplication> guiApplication()
 {
     if (QCoreApplication::instance() != nullptr) {
         return nullptr;
     }
+    qInstallMessageHandler(quietMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -237,6 +237,17 @@ TEST_F(ReportFixture, UnwritablePlaceLeavesNoFile)
     EXPECT_EQ(readText(folder() / "plain"), "x");
 }
 
+TEST_F(ReportFixture, ChecksumIsTheSha256OfTheWholeFile)
+{
+    writeText(folder() / "abc.bin", "abc");
+    auto sum = fileChecksum(folder() / "abc.bin");
+    ASSERT_TRUE(sum.has_value()) << sum.error().detail;
+    EXPECT_EQ(*sum, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    auto missing = fileChecksum(folder() / "none.bin");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().code, velmaro::common::ErrorCode::ReadFailed);
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
