@@ -51,10 +51,11 @@ std::optional<double> numberIn(const std::string& text, double min, double max)
 }
 
 // Text needs a GUI application; the tool never shows a window, so the offscreen platform does.
-void ensureGuiApplication()
+// False when the process already runs an application without one.
+bool ensureGuiApplication()
 {
     if (QCoreApplication::instance() != nullptr) {
-        return;
+        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     }
     static int argc = 3;
     static char name[] = "velmaro-cli";
@@ -63,6 +64,7 @@ void ensureGuiApplication()
     static char* argv[] = {name, option, platform, nullptr};
     static const std::unique_ptr<QGuiApplication> app =
         std::make_unique<QGuiApplication>(argc, argv);
+    return true;
 }
 
 int run(CommandContext& context)
@@ -125,7 +127,9 @@ int run(CommandContext& context)
     const engine::SiteOutput output =
         session->compute(*site, request->vn, request->cu, request->limitStates.back());
 
-    ensureGuiApplication();
+    if (!ensureGuiApplication()) {
+        return failDatabase(context, "the maps cannot be drawn without a graphical application");
+    }
     surface.font = QGuiApplication::font();
     maps::MapRenderer renderer(surface);
     maps::MapView view;

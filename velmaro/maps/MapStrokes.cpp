@@ -352,8 +352,8 @@ QString municipalityName(const std::string& name)
     if (first == std::string::npos) {
         return {};
     }
-    const std::size_t last = name.find_last_not_of(' ');
-    return QString::fromUtf8(name.data() + first, static_cast<qsizetype>(last - first + 1));
+    const std::size_t length = name.find_last_not_of(' ') - first + 1;
+    return QString::fromUtf8(name.data() + first, static_cast<qsizetype>(length));
 }
 
 QString codeText(std::int32_t code)

@@ -103,10 +103,10 @@ TEST_F(MapCommand, RefusesBadArgumentsAndReportsAFileItCannotWrite)
 {
     struct Case
     {
-        const char* label;
+        const char* label = nullptr;
         std::vector<std::string> arguments;
-        int status;
-        const char* message;
+        int status = 0;
+        const char* message = nullptr;
     };
     std::filesystem::create_directories(m_folder.file("taken.png"));
     const Case cases[] = {

@@ -192,8 +192,8 @@ struct LocalFixture
         std::vector<Node> nodes;
         for (int row = 0; row < 5; ++row) {
             for (int col = 0; col < 5; ++col) {
-                nodes.push_back(
-                    {1000 + row * 10 + col, 42.25F + 0.05F * row, 13.30F + 0.05F * col});
+                nodes.push_back({1000 + row * 10 + col, 42.25F + 0.05F * float(row),
+                                 13.30F + 0.05F * float(col)});
             }
         }
         grid = gridOf(nodes);
@@ -210,9 +210,9 @@ TEST(LocalMap, IsBlankWithoutANearbyGridPointOrWithNothingInTheWindow)
     LocalFixture f;
     struct Case
     {
-        const char* label;
+        const char* label = nullptr;
         engine::SiteResult site;
-        const char* text6;
+        const char* text6 = nullptr;
     };
     const Case cases[] = {
         {"no grid point within 100 km: Text6 empty", siteAt(42.35, 13.40), ""},

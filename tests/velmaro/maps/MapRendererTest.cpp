@@ -29,7 +29,8 @@ TEST(MapRenderer, GivesTheFullRedrawsPicturesOnAFixture)
     std::vector<Node> nodes;
     for (int row = 0; row < 8; ++row) {
         for (int col = 0; col < 12; ++col) {
-            nodes.push_back({2000 + row * 100 + col, 44.0F + 0.05F * row, 10.0F + 0.05F * col});
+            nodes.push_back(
+                {2000 + row * 100 + col, 44.0F + 0.05F * float(row), 10.0F + 0.05F * float(col)});
         }
     }
     const engine::HazardGrid grid = gridOf(nodes);

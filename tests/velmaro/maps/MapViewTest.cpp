@@ -33,9 +33,9 @@ TEST(MapView, TheTighterAxisDecidesTheScaleAndTheExtentIsCentred)
 {
     struct Case
     {
-        const char* label;
+        const char* label = nullptr;
         MapView extent;
-        int width, height;
+        int width = 0, height = 0;
     };
     const Case cases[] = {
         {"twice as wide as high: the width decides", {14.0F, 10.0F, 42.0F, 40.0F}, 3015, 3135},
