@@ -1,0 +1,72 @@
+// velmaro-db's build from CSV files: one of the four files of a small valid data folder is
+// replaced by the input (its first byte picks which). A failed build must leave no database
+// and no temporary file behind; a good one must be a database the builder made whole.
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/db/FixtureDatabase.h"
+
+#include <filesystem>
+#include <string>
+
+#include "tools/dbbuild/DatabaseBuilder.h"
+
+using namespace velmaro;
+
+namespace {
+
+const std::filesystem::path& dataFolder()
+{
+    static const std::filesystem::path folder = fuzz::scratchFolder() / "data";
+    return folder;
+}
+
+void writeValidData()
+{
+    test_support::FixtureData data;
+    data.regions = {{"Abruzzo"}, {"Sardegna"}};
+    data.provinces = {{"L'Aquila", "AQ", 1}, {"Cagliari", "CA", 2}};
+    data.municipalities = {{"L'Aquila", "42.354", "13.392", 1},
+                           {"Cagliari", "39.223", "9.121", 2},
+                           {"Senza, coordinate", "", "", 1}};
+    data.grid = {{13111, "13.392", "42.354", test_support::risingValues(2.6, 2.3, 0.3)},
+                 {13112, "13.44", "42.354", test_support::risingValues(2.5, 2.4, 0.31)},
+                 {13333, "13.392", "42.40", test_support::flatValues(2.4, 2.35, 0.32)},
+                 {13334, "13.44", "42.40", test_support::flatValues(2.3, 2.36, 0.33)}};
+    test_support::writeCsvFiles(dataFolder(), data);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    writeValidData();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view file = tools::kDataFiles[data[0] % tools::kDataFiles.size()];
+    const std::filesystem::path& folder = dataFolder();
+    fuzz::writeBytes(folder / file, fuzz::textOf(data + 1, size - 1));
+
+    const std::filesystem::path outFolder = fuzz::scratchFolder() / "out";
+    std::filesystem::create_directories(outFolder);
+    const std::filesystem::path out = outFolder / "Database.mdb";
+    const auto built = tools::buildDatabase(folder, out);
+    std::size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(outFolder)) {
+        fuzz::require(built.has_value() && entry.path() == out);
+        ++left;
+    }
+    fuzz::require(left == (built ? 1U : 0U));
+    if (!built) {
+        // One line naming the file: "<csv file>:<line>:<column>: <reason>" or "<file>: <reason>".
+        fuzz::require(!built.error().detail.empty()
+                      && built.error().detail.find('\n') == std::string::npos);
+    }
+    std::filesystem::remove(out);
+    writeValidData();
+    return 0;
+}

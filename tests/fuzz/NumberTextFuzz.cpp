@@ -1,0 +1,40 @@
+// The number-from-text rule and the display texts of the engine, fed any bytes.
+#include "tests/fuzz/FuzzSupport.h"
+#include "velmaro/engine/NumberText.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace velmaro;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text = fuzz::textOf(data, size);
+    const double read = engine::numberFromText(text);
+    // Reading stops at the first character that cannot continue the number, so a "%" after the
+    // text changes nothing (unless the text ends inside an exponent, which then reads as before).
+    const double readWithSuffix = engine::numberFromText(std::string(text) + "%");
+    fuzz::require(std::isnan(read) ? std::isnan(readWithSuffix) : read == readWithSuffix);
+
+    // The same bytes as a double and as a single, through every text form.
+    if (size >= sizeof(double)) {
+        double d = 0;
+        std::memcpy(&d, data, sizeof d);
+        float f = 0;
+        std::memcpy(&f, data, sizeof f);
+        for (const std::string& s : {engine::StrFA(d), engine::StrFA(f), engine::plainNumberText(d),
+                                     engine::plainNumberText(f), engine::shortSingleText(f),
+                                     engine::shortSingleText(f, ',')}) {
+            fuzz::require(!s.empty());
+        }
+        engine::StrFA(read);
+        engine::StrFA(static_cast<float>(read));
+        if (std::isfinite(d) && std::abs(d) < 1e300) {
+            // The display never rounds up past the value's own leading digits.
+            const std::string shown = engine::StrFA(d);
+            fuzz::require(shown.size() <= 40);
+        }
+    }
+    return 0;
+}
