@@ -54,7 +54,8 @@ int CsvReader::get()
         }
         m_pendingContinuation = b >= 0xF0U ? 3 : (b >= 0xE0U ? 2 : 1);
     }
-    if (b == '\n') {
+    // A CR alone ends a line as well; in CR LF the LF counts it.
+    if (b == '\n' || (b == '\r' && m_input.sgetc() != '\n')) {
         ++m_line;
         m_column = 1;
     } else if (b != '\r') {
