@@ -426,7 +426,9 @@ Expected<Database> Database::open(const std::filesystem::path& file)
     }
     sqlite3* db = nullptr;
     // Read-only and without URI parsing: the path is a plain file name and is never created.
-    const int rc = sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // One connection serves one thread, so the per-call locking is left out.
+    const int rc = sqlite3_open_v2(file.string().c_str(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string detail = "cannot open " + file.string();
         if (db != nullptr) {
