@@ -158,6 +158,13 @@ TEST_F(SiteComputationTest, FarSiteShowsOnlyTheDesignSituationOutsideSardegna)
     expectNoResults(out);
     EXPECT_EQ(out.site.Nearest[1], 8); // the points are still found
 
+    // Empty boxes, as at start-up, are the site (0, 0): far from every point.
+    const SiteOutput start = computer.Calcola(site("", ""));
+    EXPECT_EQ(start.site.SiteLatitude, 0.0F);
+    EXPECT_EQ(start.text5, "475");
+    EXPECT_EQ(start.text6, "");
+    expectNoResults(start);
+
     far.text15 = "Sardegna";
     const SiteOutput sardegna = computer.Calcola(far);
     EXPECT_EQ(sardegna.text6, "");
@@ -301,6 +308,21 @@ TEST_F(HandGridTest, LastRowOfADuplicatedCodeSuppliesTheValues)
     EXPECT_EQ(out.site.Nearest[1], 1);
     EXPECT_EQ(out.site.Ag, 2.0F);
     EXPECT_EQ(out.text13, "0.200");
+
+    // A later duplicate lacking a value (null, not a number) keeps the earlier row's value.
+    std::array<std::string, 27> values;
+    values.fill("5");
+    values[18] = "NULL";  // TR475 Ag
+    values[19] = "'abc'"; // TR475 F0
+    const auto patched =
+        write(gridRowSql(1, node(7, 45.0F, 9.0F, 1.0)) + gridRowSql(2, node(7, 50.0F, 20.0F, 2.0))
+              + gridRowSql("3", "7", "51", "21", values));
+    const HazardGrid patchedGrid = loadHazardGrid(patched);
+    SiteComputer patchedComputer(patchedGrid, patched);
+    const SiteOutput kept = patchedComputer.Calcola(site("9", "45"));
+    EXPECT_EQ(kept.site.Ag, 2.0F);
+    EXPECT_EQ(kept.site.F0, 2.5F);
+    EXPECT_EQ(kept.site.Tc, 5.0F);
 }
 
 TEST_F(HandGridTest, MissingPeriodColumnFailsOnlyThePeriodsThatNeedIt)
