@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 namespace velmaro::engine {
 
@@ -152,12 +154,26 @@ namespace {
 template <typename StampT>
 std::optional<StampT> stampOf(const std::filesystem::path& file)
 {
+    StampT s;
+#if defined(_WIN32)
+    // No inode here: the size and the write time in 100 ns steps stand for the file's identity.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    const auto written = std::filesystem::last_write_time(file, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    s.size = static_cast<std::int64_t>(size);
+    s.modifiedNsec = static_cast<std::int64_t>(written.time_since_epoch().count());
+#else
     struct stat info
     {};
     if (::stat(file.c_str(), &info) != 0) {
         return std::nullopt;
     }
-    StampT s;
     s.device = static_cast<std::uint64_t>(info.st_dev);
     s.inode = static_cast<std::uint64_t>(info.st_ino);
     s.size = static_cast<std::int64_t>(info.st_size);
@@ -166,14 +182,12 @@ std::optional<StampT> stampOf(const std::filesystem::path& file)
     s.modifiedNsec = info.st_mtimespec.tv_nsec;
     s.changedSec = info.st_ctimespec.tv_sec;
     s.changedNsec = info.st_ctimespec.tv_nsec;
-#elif defined(_WIN32)
-    s.modifiedSec = info.st_mtime;
-    s.changedSec = info.st_ctime;
 #else
     s.modifiedSec = info.st_mtim.tv_sec;
     s.modifiedNsec = info.st_mtim.tv_nsec;
     s.changedSec = info.st_ctim.tv_sec;
     s.changedNsec = info.st_ctim.tv_nsec;
+#endif
 #endif
     return s;
 }
