@@ -235,6 +235,9 @@ private:
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, secondsAtLeastOne(request.timeouts.stallMs));
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
+        // A GET takes what the data connection brings up to the server's completion reply; a
+        // SIZE reply that lies must not cut it short and have a truncated file count as complete.
+        curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, request.isSize ? 0L : 1L);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkAbort);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_abort);

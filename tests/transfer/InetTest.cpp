@@ -294,6 +294,39 @@ TEST_F(InetTest, ServerKilledMidTransferEndsInError)
     EXPECT_EQ(inet.lastError().code, common::ErrorCode::Network);
 }
 
+// The server fixture aims a fault at one file; the component reports what the server said.
+TEST_F(InetTest, ServerMisbehavesForOneFileOnly)
+{
+    ASSERT_TRUE(server.put(u"Software/a.bin"_s, payload(200000)));
+    ASSERT_TRUE(server.put(u"Software/b.bin"_s, payload(200000)));
+    inet.setTimeouts({2000, 1000});
+    LocalFtpServer::Behaviour aimed;
+    aimed.stallAfterBytes = 1000;
+    aimed.lieSize = 999;
+    aimed.onlyPath = u"Software/b.bin"_s;
+    server.setBehaviour(aimed);
+
+    ASSERT_TRUE(inet.size(server.address(), u"/Software/a.bin"_s));
+    EXPECT_EQ(runToEnd(), kCompleted);
+    EXPECT_EQ(inet.getChunk(1024), u"200000"_s);
+    ASSERT_TRUE(inet.size(server.address(), u"/Software/b.bin"_s));
+    EXPECT_EQ(runToEnd(), kCompleted);
+    EXPECT_EQ(inet.getChunk(1024), u"999"_s);
+
+    ASSERT_TRUE(inet.get(server.address(), u"/Software/a.bin"_s, folder.workPath(u"a.bin"_s)));
+    EXPECT_EQ(runToEnd(), kCompleted);
+    EXPECT_EQ(folder.readWork(u"a.bin"_s), payload(200000));
+    ASSERT_TRUE(inet.get(server.address(), u"/Software/b.bin"_s, folder.workPath(u"b.bin"_s)));
+    EXPECT_EQ(runToEnd(), kFailed);
+
+    // A lying SIZE does not cut a GET short: the file is what the data connection brought.
+    aimed.stallAfterBytes = -1;
+    server.setBehaviour(aimed);
+    ASSERT_TRUE(inet.get(server.address(), u"/Software/b.bin"_s, folder.workPath(u"b.bin"_s)));
+    EXPECT_EQ(runToEnd(), kCompleted);
+    EXPECT_EQ(folder.readWork(u"b.bin"_s), payload(200000));
+}
+
 TEST(InetNoServer, RefusedConnectionEndsInError)
 {
     TestProgramFolder folder;

@@ -147,6 +147,7 @@ void LocalFtpServer::setBehaviour(const Behaviour& behaviour)
         {u"stall_after_bytes"_s, behaviour.stallAfterBytes},
         {u"lie_size"_s, behaviour.lieSize},
         {u"silent"_s, behaviour.silent},
+        {u"only_path"_s, behaviour.onlyPath},
     };
     // Written whole and renamed into place, so the server never reads half a file.
     QSaveFile out(QDir(m_control.path()).filePath(u"behaviour.json"_s));

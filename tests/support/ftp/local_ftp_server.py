@@ -14,6 +14,8 @@ so a test can change it while the server runs:
   stall_after_bytes      after so many bytes, stop sending but keep the connections open
   lie_size               SIZE answers this number instead of the real size
   silent                 accept connections but never greet
+  only_path              when set, the transfer and SIZE misbehaviour touch only the file whose
+                         path (relative to the root, "/" separated) is this one
 Every command except the password is appended to <control>/commands.log.
 """
 
@@ -89,6 +91,8 @@ class Misbehaviour:
         self.ioloop.call_later(seconds, resume, _errback=self.handle_error)
 
     def send(self, data):
+        if not self.cmd_channel.targets(getattr(self.cmd_channel, "retr_path", None)):
+            return super().send(data)
         b = self.cmd_channel.behaviour
         drop = b.get("drop_after_bytes", -1)
         stall = b.get("stall_after_bytes", -1)
@@ -146,7 +150,9 @@ def make_handler(base, control):
 
         def reload_behaviour(self):
             try:
-                mtime = os.stat(behaviour_file).st_mtime_ns
+                st = os.stat(behaviour_file)
+                # Each change is a new file renamed into place: a new inode even within one tick.
+                mtime = (st.st_ino, st.st_mtime_ns, st.st_size)
             except OSError:
                 mtime = None
             if mtime != self._behaviour_mtime or not hasattr(self, "_selected"):
@@ -182,9 +188,25 @@ def make_handler(base, control):
                     f.write(line + "\n")
             return super().pre_process_command(line, cmd, arg)
 
+        def targets(self, path):
+            """True when the misbehaviour applies to the file at `path` (a real path)."""
+            only = self.behaviour.get("only_path")
+            if not only:
+                return True
+            if path is None:
+                return False
+            wanted = os.path.realpath(os.path.join(self.authorizer.get_home_dir(self.username),
+                                                   only.lstrip("/")))
+            return os.path.realpath(path) == wanted
+
+        def ftp_RETR(self, file):
+            self.retr_path = file
+            return super().ftp_RETR(file)
+
         def ftp_SIZE(self, path):
             lie = self.behaviour.get("lie_size", -1)
-            if lie is not None and lie >= 0 and self.fs.isfile(self.fs.realpath(path)):
+            if (lie is not None and lie >= 0 and self.fs.isfile(self.fs.realpath(path))
+                    and self.targets(path)):
                 self.respond("213 %d" % lie)
                 return
             return super().ftp_SIZE(path)
