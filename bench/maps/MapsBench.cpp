@@ -104,8 +104,26 @@ void cachedRedraw(benchmark::State& state)
     }
 }
 
+// The start-up's first drawing, which also builds everything the renderer keeps.
+void firstDraw(benchmark::State& state)
+{
+    const Data* d = data();
+    if (d == nullptr) {
+        state.SkipWithError("no real data");
+        return;
+    }
+    const velmaro::engine::SiteResult none;
+    for (auto _ : state) {
+        velmaro::maps::MapRenderer renderer(surface());
+        velmaro::maps::MapView view;
+        renderer.Draw(view, {d->grid, d->catalogue, none, ""});
+        benchmark::DoNotOptimize(renderer.picture1().constBits());
+    }
+}
+
 } // namespace
 
+BENCHMARK(firstDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(fullRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(cachedRedraw)
     ->ArgNames({"dpr", "siteOnly"})

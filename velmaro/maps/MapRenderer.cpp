@@ -15,6 +15,7 @@
 namespace velmaro::maps {
 
 using namespace detail;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -78,9 +79,15 @@ struct MapRenderer::Cache
 
     // Also depending on the surface.
     bool hasMetrics = false;
-    std::vector<double> nameWidths;
+    std::optional<QFontMetricsF> metrics;
+    std::vector<double> nameWidths; // pixels, measured when first drawn; negative until then
     double ascent = 0.0;
-    double reachTwips = 0.0; // how far a mark or label reaches from its position
+    // How far marks and labels can reach from their position, in twips: up or down for all,
+    // sideways for a grid point, and for a name a bound that its measured width then narrows.
+    double reachUpDown = 0.0;
+    double reachGridSide = 0.0;
+    double reachNameSide = 0.0;
+    double slackTwips = 0.0;
 
     std::optional<MapView> layerView;
     QImage layer;
@@ -95,6 +102,7 @@ struct MapRenderer::Cache
 
     void takeSource(const MapScene& scene);
     void takeMetrics();
+    double nameWidth(std::size_t i);
     void drawLocal(MapView& view, const MapScene& scene);
 };
 
@@ -147,22 +155,42 @@ void MapRenderer::Cache::takeMetrics()
     if (hasMetrics) {
         return;
     }
-    const QFontMetricsF metrics(surface.font, &picture2);
-    ascent = metrics.ascent();
-    nameWidths.assign(names.size(), 0.0);
-    double widest = 0.0;
-    for (std::size_t i = 1; i < names.size(); ++i) {
-        nameWidths[i] = metrics.horizontalAdvance(names[i]);
-        widest = std::max(widest, nameWidths[i] / 2.0);
+    metrics.emplace(surface.font, &picture2);
+    ascent = metrics->ascent();
+    // Measuring every name takes longer than a redraw, so each is measured when first drawn.
+    nameWidths.assign(names.size(), -1.0);
+    qsizetype longestCode = 0;
+    for (const QString& code : codes) {
+        longestCode = std::max(longestCode, code.size());
     }
-    for (std::size_t i = 1; i < codes.size(); ++i) {
-        widest = std::max(widest, metrics.horizontalAdvance(codes[i]));
+    qsizetype longestName = 0;
+    for (const QString& name : names) {
+        longestName = std::max(longestName, name.size());
     }
-    // Glyphs may overhang their advance and the line height lies below the position: a generous
-    // bound only draws a few more clipped items, never a different picture.
-    const double pixels = widest + 2.0 * metrics.height() + metrics.maxWidth() + 8.0;
-    reachTwips = kArmTwips + kCodeDownTwips + pixels * 1440.0 / surface.dotsPerInch;
+    double widestDigit = 0.0;
+    for (const QChar c : u"-0123456789"_s) {
+        widestDigit = std::max(widestDigit, metrics->horizontalAdvance(c));
+    }
+    // Glyphs may overhang their advance and a text's height lies below its position: generous
+    // bounds only draw a few more clipped items, never a different picture.
+    const double twipsPerPixel = 1440.0 / surface.dotsPerInch;
+    const double slack = 2.0 * metrics->height() + metrics->maxWidth() + 8.0;
+    slackTwips = slack * twipsPerPixel;
+    reachUpDown = kArmTwips + kCodeDownTwips + slackTwips;
+    reachGridSide =
+        kArmTwips + (static_cast<double>(longestCode) * widestDigit) * twipsPerPixel + slackTwips;
+    // Twice the widest glyph per character also covers glyphs taken from fallback fonts.
+    reachNameSide =
+        static_cast<double>(longestName) * metrics->maxWidth() * twipsPerPixel + slackTwips;
     hasMetrics = true;
+}
+
+double MapRenderer::Cache::nameWidth(std::size_t i)
+{
+    if (nameWidths[i] < 0.0) {
+        nameWidths[i] = metrics->horizontalAdvance(names[i]);
+    }
+    return nameWidths[i];
 }
 
 namespace {
@@ -236,24 +264,33 @@ void MapRenderer::Cache::drawLocal(MapView& view, const MapScene& scene)
     // What can reach the area: its rectangle widened by the reach of marks and labels.
     const double dpi = surface.dotsPerInch;
     const double scale = view.DegPerTwip;
-    const double reach = reachTwips;
-    const double lonLow = (-reach - view.OffsetX) * scale;
-    const double lonHigh = (kPicture2Size.widthTwips + reach - view.OffsetX) * scale;
-    const double latHigh = (view.OffsetY + reach) * scale;
-    const double latLow = (view.OffsetY - kPicture2Size.heightTwips - reach) * scale;
+    const double left = -view.OffsetX * scale;
+    const double right = (kPicture2Size.widthTwips - view.OffsetX) * scale;
+    const double latHigh = (view.OffsetY + reachUpDown) * scale;
+    const double latLow = (view.OffsetY - kPicture2Size.heightTwips - reachUpDown) * scale;
     if (scale > 0.0) {
+        const double gridLow = left - reachGridSide * scale;
+        const double gridHigh = right + reachGridSide * scale;
         itemsBetween(
             gridByLat, latLow, latHigh, false,
             [&](int i) {
                 const double lon = grid.Longitudine[i];
-                return lon >= lonLow && lon <= lonHigh;
+                return lon >= gridLow && lon <= gridHigh;
             },
             drawnGrid);
+        const double namesLow = left - reachNameSide * scale;
+        const double namesHigh = right + reachNameSide * scale;
         itemsBetween(
             municipalitiesByLat, latLow, latHigh, false,
             [&](int i) {
                 const double lon = numbers.lonDeg[i];
-                return lon >= lonLow && lon <= lonHigh;
+                if (lon < namesLow || lon > namesHigh) {
+                    return false;
+                }
+                // The name's own width: half of it on each side of the dot.
+                const double half =
+                    nameWidth(static_cast<std::size_t>(i)) / 2.0 * 1440.0 / dpi + slackTwips;
+                return lon >= left - half * scale && lon <= right + half * scale;
             },
             drawnMunicipalities);
     } else {
@@ -270,7 +307,7 @@ void MapRenderer::Cache::drawLocal(MapView& view, const MapScene& scene)
     for (const int i : drawnMunicipalities) {
         const auto m = static_cast<std::size_t>(i);
         paintLocalMunicipality(painter, view, numbers.lonDeg[m], numbers.latDeg[m], names[m],
-                               nameWidths[m], dpi, ascent);
+                               nameWidth(m), dpi, ascent);
     }
     paintSite(painter, view, siteLonDeg(scene.site), siteLatDeg(scene.site), dpi);
     paintNearest(painter, view, grid, scene.site, dpi, ascent);

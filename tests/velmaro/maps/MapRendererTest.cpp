@@ -39,7 +39,9 @@ TEST(MapRenderer, GivesTheFullRedrawsPicturesOnAFixture)
                      {"Massa", "44.03", "10.14"},
                      {"Una cittadina dal nome molto lungo", "44.10", "10.33"},
                      {"Carrara", "44.08", "10.10"},
-                     {"Senza coordinate", "", ""}},
+                     {"Senza coordinate", "", ""},
+                     // West of the local map of the first site, yet its name reaches into it.
+                     {"Borgo dal nome lunghissimo sul confine occidentale", "44.12", "10.04"}},
                     {"Massa", "Carrara"});
     const std::vector<Step> steps = {
         {"start-up", {}, ""},
