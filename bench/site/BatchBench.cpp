@@ -45,8 +45,9 @@ std::string csvField(const std::string& text)
     return quoted + "\"";
 }
 
-// Every municipality four times, once per limit state: by list text, or by its coordinates.
-std::string batchInput(bool byMunicipality)
+// Every municipality four times, once per limit state: by list text, or by its coordinates;
+// the whole list `repeat` times.
+std::string batchInput(bool byMunicipality, int repeat)
 {
     std::string input =
         byMunicipality ? "comune,vn,cu,limit_state\n" : "lat,lon,vn,cu,limit_state,region\n";
@@ -74,6 +75,10 @@ std::string batchInput(bool byMunicipality)
     }
     sqlite3_finalize(rows);
     sqlite3_close(db);
+    const std::string rowsOnce = input.substr(input.find('\n') + 1);
+    for (int i = 1; i < repeat; ++i) {
+        input += rowsOnce;
+    }
     return input;
 }
 
@@ -87,13 +92,13 @@ protected:
 
 // One whole "velmaro-cli batch" run: database opened, grid and catalogue loaded, every row
 // computed and written. Items are site-states (rows of the input).
-void batch(benchmark::State& state, bool byMunicipality, const char* format)
+void batch(benchmark::State& state, bool byMunicipality, const char* format, int repeat)
 {
     if (realDatabase().empty()) {
         state.SkipWithError("no real data");
         return;
     }
-    const std::string input = batchInput(byMunicipality);
+    const std::string input = batchInput(byMunicipality, repeat);
     const std::size_t rows =
         static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) - 1;
     const std::vector<std::string> arguments{"batch", "--database", realDatabase().string(),
@@ -112,9 +117,12 @@ void batch(benchmark::State& state, bool byMunicipality, const char* format)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK_CAPTURE(batch, by_municipality_csv, true, "csv")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(batch, by_municipality_jsonl, true, "jsonl")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(batch, by_coordinates_csv, false, "csv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch, by_municipality_csv, true, "csv", 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch, by_municipality_jsonl, true, "jsonl", 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch, by_coordinates_csv, false, "csv", 1)->Unit(benchmark::kMillisecond);
+// Ten times the list: the loading of the database counts a tenth as much, which shows the rate
+// of the rows themselves.
+BENCHMARK_CAPTURE(batch, by_municipality_csv_10x, true, "csv", 10)->Unit(benchmark::kMillisecond);
 
 // One site by municipality, four limit states, as one "velmaro-cli --comune" run does it.
 void singleSite(benchmark::State& state)

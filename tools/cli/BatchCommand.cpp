@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <fstream>
 #include <istream>
 #include <optional>
@@ -147,9 +148,12 @@ public:
             m_lastSite = std::move(typed);
         }
         const engine::SiteOutput output = m_session.compute(*m_lastSite, *vn, *cu, *limitState);
-        const ResultRecord result =
-            resultRecord(number, *m_lastSite, *vn, *cu, *limitState, output);
-        m_writer.write(result);
+        char rowText[16];
+        const auto end = std::to_chars(rowText, rowText + sizeof rowText, number).ptr;
+        const std::string error = databaseErrorText(output);
+        m_writer.write(
+            resultFields(std::string_view(rowText, static_cast<std::size_t>(end - rowText)),
+                         *m_lastSite, *vn, *cu, *limitState, output, error));
         return !output.databaseError;
     }
 

@@ -1,6 +1,7 @@
 #include "tools/cli/ResultWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <ostream>
 
 #include "tools/cli/SiteSession.h"
@@ -14,10 +15,29 @@ constexpr std::size_t kError = kResultKeys.size() - 1;
 // The output is written in large pieces: a batch gives tens of thousands of lines.
 constexpr std::size_t kFlushAt = 1 << 16;
 
+// Bytes that a CSV field or a JSON string cannot carry as they are (a batch writes millions).
+struct SpecialBytes
+{
+    std::array<bool, 256> csv{};
+    std::array<bool, 256> json{};
+    constexpr SpecialBytes()
+    {
+        for (const char c : {',', '"', '\r', '\n'}) {
+            csv[static_cast<unsigned char>(c)] = true;
+        }
+        for (std::size_t b = 0; b < 256; ++b) {
+            json[b] = b < 0x20 || b >= 0x80 || b == '"' || b == '\\';
+        }
+    }
+};
+constexpr SpecialBytes kSpecial;
+
 void appendCsvField(std::string& line, std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos
-        && (text.empty() || (text.front() != ' ' && text.back() != ' '))) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        return kSpecial.csv[static_cast<unsigned char>(c)];
+    });
+    if (plain && (text.empty() || (text.front() != ' ' && text.back() != ' '))) {
         line += text;
         return;
     }
@@ -69,6 +89,16 @@ void appendJsonString(std::string& line, std::string_view text)
     static constexpr char kHex[] = "0123456789abcdef";
     line += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // Plain runs go in one piece.
+        std::size_t end = i;
+        while (end < text.size() && !kSpecial.json[static_cast<unsigned char>(text[end])]) {
+            ++end;
+        }
+        line.append(text, i, end - i);
+        i = end;
+        if (i == text.size()) {
+            break;
+        }
         const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x80) {
@@ -78,7 +108,7 @@ void appendJsonString(std::string& line, std::string_view text)
                 line += "\\ufffd";
                 ++i;
             } else {
-                line.append(text.substr(i, n));
+                line.append(text, i, n);
                 i += n;
             }
             continue;
@@ -86,12 +116,10 @@ void appendJsonString(std::string& line, std::string_view text)
         if (c == '"' || c == '\\') {
             line += '\\';
             line += c;
-        } else if (u < 0x20) {
+        } else {
             line += "\\u00";
             line += kHex[u >> 4U];
             line += kHex[u & 0xFU];
-        } else {
-            line += c;
         }
         ++i;
     }
@@ -122,6 +150,43 @@ std::optional<OutputFormat> outputFormatFromText(std::string_view text)
     return std::nullopt;
 }
 
+ResultFields resultFields(std::string_view rowText,
+                          const ResolvedSite& site,
+                          std::string_view vn,
+                          std::string_view cu,
+                          std::string_view limitState,
+                          const engine::SiteOutput& output,
+                          std::string_view error)
+{
+    return ResultFields{rowText,
+                        site.comune,
+                        site.latitude,
+                        site.longitude,
+                        site.province,
+                        site.region,
+                        vn,
+                        cu,
+                        limitState,
+                        output.text3,
+                        output.text4,
+                        output.text5,
+                        output.text6,
+                        output.text8,
+                        output.text7,
+                        output.text9,
+                        output.text10,
+                        output.text11,
+                        output.text12,
+                        output.text13,
+                        error};
+}
+
+std::string databaseErrorText(const engine::SiteOutput& output)
+{
+    return output.databaseError ? "the grid values cannot be read: " + output.databaseError->detail
+                                : std::string();
+}
+
 ResultRecord resultRecord(int row,
                           const ResolvedSite& site,
                           std::string_view vn,
@@ -129,16 +194,11 @@ ResultRecord resultRecord(int row,
                           std::string_view limitState,
                           const engine::SiteOutput& output)
 {
-    ResultRecord r{std::to_string(row), site.comune,     site.latitude,
-                   site.longitude,      site.province,   site.region,
-                   std::string(vn),     std::string(cu), std::string(limitState),
-                   output.text3,        output.text4,    output.text5,
-                   output.text6,        output.text8,    output.text7,
-                   output.text9,        output.text10,   output.text11,
-                   output.text12,       output.text13,   std::string()};
-    if (output.databaseError) {
-        r[kError] = "the grid values cannot be read: " + output.databaseError->detail;
-    }
+    const std::string rowText = std::to_string(row);
+    const std::string error = databaseErrorText(output);
+    const ResultFields fields = resultFields(rowText, site, vn, cu, limitState, output, error);
+    ResultRecord r;
+    std::copy(fields.begin(), fields.end(), r.begin());
     return r;
 }
 
@@ -158,16 +218,26 @@ ResultWriter::ResultWriter(std::ostream& out, OutputFormat format, bool isBatch)
 
 void ResultWriter::write(const ResultRecord& record)
 {
+    ResultFields fields;
+    std::copy(record.begin(), record.end(), fields.begin());
+    write(fields);
+}
+
+void ResultWriter::write(const ResultFields& fields)
+{
     switch (m_format) {
     case OutputFormat::Csv:
-        writeCsv(record);
+        writeCsv(fields);
         break;
     case OutputFormat::Jsonl:
-        writeJson(record);
+        writeJson(fields);
         break;
-    case OutputFormat::Table:
-        m_table.push_back(record);
+    case OutputFormat::Table: {
+        ResultRecord kept;
+        std::copy(fields.begin(), fields.end(), kept.begin());
+        m_table.push_back(std::move(kept));
         return;
+    }
     }
     if (m_buffer.size() >= kFlushAt) {
         m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
@@ -175,7 +245,7 @@ void ResultWriter::write(const ResultRecord& record)
     }
 }
 
-void ResultWriter::writeCsv(const ResultRecord& record)
+void ResultWriter::writeCsv(const ResultFields& record)
 {
     if (!m_wroteHeader) {
         m_wroteHeader = true;
@@ -196,7 +266,7 @@ void ResultWriter::writeCsv(const ResultRecord& record)
     m_buffer += '\n';
 }
 
-void ResultWriter::writeJson(const ResultRecord& record)
+void ResultWriter::writeJson(const ResultFields& record)
 {
     m_buffer += "{\"row\":";
     m_buffer += record[kRow];
@@ -253,7 +323,7 @@ void ResultWriter::finish()
         m_table.clear();
     } else if (m_format == OutputFormat::Csv && !m_wroteHeader) {
         // Even a batch without rows says which columns it would have had.
-        writeCsv(ResultRecord{});
+        writeCsv(ResultFields{});
         m_buffer.erase(m_buffer.find('\n') + 1);
     }
     m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));

@@ -27,6 +27,21 @@ inline constexpr std::array<std::string_view, 21> kResultKeys{
 
 // One result as texts, in the order of kResultKeys.
 using ResultRecord = std::array<std::string, kResultKeys.size()>;
+// The same as views of texts that live elsewhere, for writing without copies.
+using ResultFields = std::array<std::string_view, kResultKeys.size()>;
+
+// The fields of one computation, viewing `rowText`, `site`, the list texts, `output` and
+// `error`, which must outlive them.
+ResultFields resultFields(std::string_view rowText,
+                          const ResolvedSite& site,
+                          std::string_view vn,
+                          std::string_view cu,
+                          std::string_view limitState,
+                          const engine::SiteOutput& output,
+                          std::string_view error);
+
+// The error text of a computation whose grid values could not be read, or empty.
+std::string databaseErrorText(const engine::SiteOutput& output);
 
 // The record of one computation: the echoed inputs and the texts of Text3 … Text13.
 ResultRecord resultRecord(int row,
@@ -49,13 +64,14 @@ class ResultWriter
 public:
     ResultWriter(std::ostream& out, OutputFormat format, bool isBatch);
 
+    void write(const ResultFields& fields);
     void write(const ResultRecord& record);
     // Writes what is kept back (the table) and flushes. Call once, after the last write.
     void finish();
 
 private:
-    void writeCsv(const ResultRecord& record);
-    void writeJson(const ResultRecord& record);
+    void writeCsv(const ResultFields& fields);
+    void writeJson(const ResultFields& fields);
 
     std::ostream& m_out;
     OutputFormat m_format;

@@ -87,13 +87,14 @@ engine::SiteOutput SiteSession::compute(const ResolvedSite& site,
                                         std::string_view cu,
                                         std::string_view limitState)
 {
-    engine::SiteInput input;
-    input.text1 = site.longitude;
-    input.text2 = site.latitude;
-    input.text15 = site.region;
-    input.combo1 = std::string(vn);
-    input.combo2 = std::string(cu);
-    input.combo3 = std::string(limitState);
+    // Assigned, not built afresh: the texts' storage is reused from row to row.
+    engine::SiteInput& input = m_input;
+    input.text1.assign(site.longitude);
+    input.text2.assign(site.latitude);
+    input.text15.assign(site.region);
+    input.combo1.assign(vn);
+    input.combo2.assign(cu);
+    input.combo3.assign(limitState);
     return m_computer->Calcola(input);
 }
 

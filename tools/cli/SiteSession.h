@@ -64,6 +64,7 @@ private:
     std::unique_ptr<engine::SiteComputer> m_computer;
     std::unique_ptr<catalogue::Catalogue> m_catalogue;
     std::unique_ptr<catalogue::MunicipalityFinder> m_finder;
+    engine::SiteInput m_input;
 };
 
 } // namespace velmaro::cli
