@@ -370,6 +370,32 @@ FieldValue TableReader::value(int position) const
     return FieldValue::null();
 }
 
+std::optional<double> TableReader::number(int position) const
+{
+    if (!m_hasRow || position < 0 || position >= static_cast<int>(m_columns.size())) {
+        return std::nullopt;
+    }
+    switch (sqlite3_column_type(m_statement, position)) {
+    case SQLITE_FLOAT:
+        return finiteOrNone(sqlite3_column_double(m_statement, position));
+    case SQLITE_INTEGER:
+        return static_cast<double>(sqlite3_column_int64(m_statement, position));
+    case SQLITE_NULL:
+        return std::nullopt;
+    default:
+        return value(position).toNumber();
+    }
+}
+
+std::optional<float> TableReader::single(int position) const
+{
+    const std::optional<double> v = number(position);
+    if (!v || std::fabs(*v) > static_cast<double>(std::numeric_limits<float>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<float>(*v);
+}
+
 Expected<FieldValue> TableReader::field(std::string_view name) const
 {
     const std::optional<int> position = column(name);

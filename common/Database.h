@@ -77,6 +77,10 @@ public:
     // The current row's value of the column at `position`; a null for a bad position or when no
     // row is current.
     FieldValue value(int position) const;
+    // The current row's value at `position` as FieldValue::toSingle and toNumber give it, read
+    // without building the field value first (for tables of many numbers).
+    std::optional<float> single(int position) const;
+    std::optional<double> number(int position) const;
     // The current row's value of the named column; NotFound when the table has no such column.
     Expected<FieldValue> field(std::string_view name) const;
 

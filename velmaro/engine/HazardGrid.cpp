@@ -39,10 +39,10 @@ HazardGrid loadHazardGrid(const std::filesystem::path& databaseFile)
             grid.Codice.back() = rows->value(*codice).toInt32().value_or(0);
         }
         if (latitude) {
-            grid.Latitudine.back() = rows->value(*latitude).toSingle().value_or(0.0F);
+            grid.Latitudine.back() = rows->single(*latitude).value_or(0.0F);
         }
         if (longitude) {
-            grid.Longitudine.back() = rows->value(*longitude).toSingle().value_or(0.0F);
+            grid.Longitudine.back() = rows->single(*longitude).value_or(0.0F);
         }
     }
     return grid;

@@ -18,9 +18,8 @@ constexpr std::array<std::string_view, 3> kParameterSuffix{" Ag", " F0", " Tc"};
 
 // A row's code as the scan compares it: only a whole number within the 32-bit range can equal
 // a grid point's code.
-std::optional<std::int32_t> rowCode(const common::FieldValue& field)
+std::optional<std::int32_t> rowCode(const std::optional<double>& number)
 {
-    const std::optional<double> number = field.toNumber();
     if (!number || std::trunc(*number) != *number
         || *number < static_cast<double>(std::numeric_limits<std::int32_t>::min())
         || *number > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
@@ -105,7 +104,7 @@ common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path&
             break;
         }
         ++table.m_rowCount;
-        const std::optional<std::int32_t> code = rowCode(rows->value(*codicePosition));
+        const std::optional<std::int32_t> code = rowCode(rows->number(*codicePosition));
         if (!code) {
             continue;
         }
@@ -121,7 +120,7 @@ common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path&
             if (position[column] < 0) {
                 continue;
             }
-            if (const std::optional<float> v = rows->value(position[column]).toSingle()) {
+            if (const std::optional<float> v = rows->single(position[column])) {
                 values[column] = *v;
             }
         }

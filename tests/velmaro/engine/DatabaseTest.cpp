@@ -58,9 +58,15 @@ TEST(Database, ReadsRowsInTableOrderWithFieldsByName)
         EXPECT_EQ(rows->field("A")->toInt16(), e.a);
         EXPECT_EQ(rows->field("B b")->toText(), e.b);
         EXPECT_EQ(rows->field("C")->toSingle(), e.c);
+        // The direct reads agree with the field values, whatever the stored type.
+        for (int position = 0; position < 3; ++position) {
+            EXPECT_EQ(rows->single(position), rows->value(position).toSingle()) << position;
+            EXPECT_EQ(rows->number(position), rows->value(position).toNumber()) << position;
+        }
     }
     EXPECT_FALSE(*rows->next());
     EXPECT_FALSE(*rows->next());
+    EXPECT_EQ(rows->single(0), std::nullopt); // no current row at the end
     EXPECT_EQ(rows->field("D").error().code, ErrorCode::NotFound);
 }
 
