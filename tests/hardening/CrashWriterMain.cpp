@@ -1,0 +1,133 @@
+// crash_writer MODE FOLDER FIRST: replaces the files of one writer of the programs again and
+// again, generation FIRST, FIRST + 1, ..., with the programs' own writing code, until it is
+// killed. Writes "R" to standard output once the first write is about to begin and "." after
+// each generation is complete, so the test can time its kills.
+//   uso         "Uso.dat": the write, the start-up load and shut-down save, Downloader's count
+//   lastupdate  "lastupdate.txt": the version check's store of the fetched version file
+//   liveupdate  "liveupdate.txt": the live update's record of installed files
+//   install     "Velmaro.exe", "Velmaro.exe.bak", "Uso.dat": Downloader's install procedure
+//   starter     "newversion.exe" from the live update, then Starter's hand-over to "Velmaro.exe"
+//   plain       "Velmaro.exe" truncated and rewritten in place: what the test must catch
+#include "common/Clock.h"
+#include "common/ItemFile.h"
+#include "common/ProcessLauncher.h"
+#include "common/UsageStats.h"
+#include "downloader/InstallProcedure.h"
+#include "starter/Handover.h"
+#include "tests/hardening/CrashContent.h"
+#include "velmaro/update/LiveUpdateFiles.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+using namespace velmaro;
+
+namespace {
+
+class NoLauncher final : public common::ProcessLauncher
+{
+public:
+    bool startDetached(const QString&, const QStringList&) override { return true; }
+};
+
+QString qs(const std::filesystem::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+void writePlain(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) {
+        std::exit(3);
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: crash_writer MODE FOLDER FIRST\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    const std::filesystem::path folder = argv[2];
+    const std::filesystem::path program = folder / "program";
+    const std::filesystem::path work = folder / "work";
+    std::int64_t k = std::atoll(argv[3]);
+    common::SystemClock clock;
+    NoLauncher launcher;
+    const downloader::InstallHooks hooks{[] {}, [] { return false; }, [] {},
+                                         [] {
+                                         }};
+
+    if (::write(STDOUT_FILENO, "R", 1) != 1) {
+        return 3;
+    }
+    for (;; ++k) {
+        if (mode == "uso") {
+            const std::filesystem::path file = program / "Uso.dat";
+            switch (k % 3) {
+            case 0: {
+                const auto parsed = common::UsageStats::parse(hardening::usageText(k));
+                (void)parsed->write(file);
+                break;
+            }
+            case 1: {
+                common::UsageStats stats = common::UsageStats::load(file);
+                stats.noteRunStart(clock);
+                (void)stats.save(file, clock);
+                break;
+            }
+            default:
+                (void)common::UsageStats::addDownload(file, k * 1000);
+                break;
+            }
+        } else if (mode == "lastupdate") {
+            (void)common::writeFileAtomically(program / "lastupdate.txt",
+                                              hardening::versionFileText(k));
+        } else if (mode == "liveupdate") {
+            const std::filesystem::path file = program / "liveupdate.txt";
+            std::vector<update::FileStamp> record =
+                update::readLocalRecord(file).value_or(std::vector<update::FileStamp>{});
+            update::recordInstalled(
+                record,
+                {std::string(hardening::recordName(static_cast<int>(k % hardening::kRecordNames))),
+                 std::to_string(k)});
+            (void)common::writeFileAtomically(file, update::localRecordText(record));
+        } else if (mode == "install") {
+            const std::string bytes = hardening::executableBytes(k);
+            const std::filesystem::path temporary = work / "Velmaro.exe";
+            writePlain(temporary, bytes);
+            downloader::InstallProcedure install(QStringLiteral("Velmaro"), qs(program),
+                                                 qs(temporary), launcher, hooks);
+            install.run(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        } else if (mode == "starter") {
+            const std::filesystem::path temporary = work / "velmaro.tmp";
+            writePlain(temporary, hardening::executableBytes(k));
+            (void)update::replaceFile(qs(temporary), qs(program / "newversion.exe"));
+            starter::StarterCall call;
+            call.folder = qs(program);
+            call.product = QStringLiteral("Velmaro");
+            call.hasSeparator = true;
+            starter::runHandover(call, launcher);
+        } else if (mode == "plain") {
+            // No writer of the programs: truncates and rewrites in place, for the test's own check.
+            writePlain(program / "Velmaro.exe", hardening::executableBytes(k));
+        } else {
+            return 2;
+        }
+        if (::write(STDOUT_FILENO, ".", 1) != 1) {
+            return 3;
+        }
+    }
+}
