@@ -3,6 +3,7 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/velmaro/maps/MapFixtures.h"
 #include "tests/velmaro/maps/RecordingDevice.h"
+#include "velmaro/maps/MapRenderer.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -178,6 +179,32 @@ TEST(GridMap, AnEmptyGridLeavesBothAreasCleared)
     EXPECT_TRUE(isAllWhite(p.picture1));
     EXPECT_TRUE(isAllWhite(p.picture2));
     EXPECT_EQ(view.DegPerTwip, 0.0F);
+}
+
+TEST(GridMap, IndicesOutsideTheListsAreSkipped)
+{
+    // A count beyond the arrays and nearest points beyond the grid: those drawings are skipped.
+    engine::HazardGrid grid = gridOf({{1, 42.30F, 13.35F}, {2, 42.35F, 13.40F}});
+    grid.count = 9;
+    const catalogue::Catalogue catalogue = catalogueOf({{"Vicino", "42.33", "13.37"}});
+    const engine::SiteResult site = siteAt(42.33, 13.38, {2, 1, 3, 32000});
+    QImage picture1 = makePicture(kPicture1Size, testSurface());
+    RecordingDevice picture2(449, 257, 96.0);
+    MapView view;
+    Draw(picture1, picture2, view, {grid, catalogue, site, "2"}, testSurface());
+    EXPECT_EQ(view.LatMax, 42.35F) << "the extent of the two points there are";
+    EXPECT_EQ(picture2.find(u"ID1 - 2"_s).size(), 1U);
+    EXPECT_EQ(picture2.find(u"ID2 - 1"_s).size(), 1U);
+    for (const RecordingDevice::Text& t : picture2.texts()) {
+        EXPECT_FALSE(t.text.startsWith(u"ID3"_s) || t.text.startsWith(u"ID4"_s))
+            << t.text.toStdString();
+    }
+
+    MapRenderer renderer(testSurface());
+    MapView cachedView;
+    renderer.Draw(cachedView, {grid, catalogue, site, "2"});
+    EXPECT_EQ(cachedView, view);
+    EXPECT_TRUE(renderer.picture1() == picture1);
 }
 
 // A regular grid of 0.05 degrees around (42.35, 13.40), codes 1000 + row x 10 + column.
