@@ -305,10 +305,24 @@ TEST(Cli, UnreadableDatabaseExitsWithOneAndNamesIt)
     TempFolder folder;
     writeFile(folder.path() / "text.mdb", "not a database at all, just some text");
     fs::create_directory(folder.path() / "folder.mdb");
-    // A database without the grid table.
+    // A database without the grid table, and one without municipalities.
     const fs::path noGrid = buildDatabase(folder.path(), DataFixture::small());
     ASSERT_FALSE(noGrid.empty());
     ASSERT_TRUE(execute(noGrid, "DROP TABLE \"Tabella mappatura sismica\""));
+    TempFolder other;
+    const fs::path noMunicipalities = buildDatabase(other.path(), DataFixture::small());
+    ASSERT_TRUE(execute(noMunicipalities, "DELETE FROM \"Tabella comuni\""));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--comune", "L'Aquila (AQ)"},
+          std::vector<std::string>{"batch", "-"}}) {
+        std::vector<std::string> withDatabase = arguments;
+        withDatabase.insert(withDatabase.end(), {"--database", noMunicipalities.string()});
+        const RunResult run = runProgram("velmaro-cli", withDatabase,
+                                         "comune,vn,cu,limit_state\nL'Aquila (AQ),50,II,SLV\n");
+        EXPECT_EQ(run.exitCode, 1) << arguments.front();
+        EXPECT_EQ(run.err, "velmaro-cli: " + noMunicipalities.string()
+                               + ": no municipalities in \"Tabella comuni\"\n");
+    }
     const struct
     {
         const char* label;

@@ -225,6 +225,10 @@ int run(CommandContext& context)
     if (!session) {
         return failDatabase(context, session.error().detail);
     }
+    if (layout->byMunicipality && session->catalogue().municipalityCount() == 0) {
+        return failDatabase(context,
+                            database.string() + ": no municipalities in \"Tabella comuni\"");
+    }
     ResultWriter writer(context.out, format, true);
     BatchRun batch(*session, writer);
     bool allGood = true;

@@ -52,7 +52,9 @@ int run(CommandContext& context)
     }
     auto site = session->resolve(*request);
     if (!site) {
-        return failBadArguments(context, site.error().detail);
+        return site.error().code == common::ErrorCode::NotFound
+                   ? failBadArguments(context, site.error().detail)
+                   : failDatabase(context, site.error().detail);
     }
     ResultWriter writer(context.out, format, false);
     bool databaseFailed = false;

@@ -55,7 +55,10 @@ const catalogue::Catalogue& SiteSession::catalogue()
 
 Expected<ResolvedSite> SiteSession::chooseMunicipality(std::string_view listText)
 {
-    catalogue();
+    if (catalogue().municipalityCount() == 0) {
+        return makeError(ErrorCode::ReadFailed,
+                         m_databaseFile.string() + ": no municipalities in \"Tabella comuni\"");
+    }
     catalogue::MunicipalityChoice choice = m_finder->choose(listText);
     if (!choice.latitude) {
         return makeError(ErrorCode::NotFound,

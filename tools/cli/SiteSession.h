@@ -44,7 +44,7 @@ public:
 
     // The boxes after picking the municipality whose list text is `listText`, as the window's
     // choice sets them (the last municipality with that text decides). NotFound when no
-    // municipality carries the text.
+    // municipality carries the text; ReadFailed, naming the file, when the database has none.
     common::Expected<ResolvedSite> chooseMunicipality(std::string_view listText);
 
     // The boxes of a request: its municipality, or its typed coordinates and region.
