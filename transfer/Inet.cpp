@@ -43,13 +43,18 @@ bool hasControlCharacter(const QString& text)
 // before any data leaves an older file of that name alone.
 struct Sink
 {
-    QByteArray path;
+    QString path;
     std::FILE* file = nullptr;
     bool failed = false;
 
     bool open()
     {
-        file = std::fopen(path.constData(), "wb");
+#ifdef Q_OS_WIN
+        // The wide form, so a folder name outside the ANSI code page still works.
+        file = _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"wb");
+#else
+        file = std::fopen(QFile::encodeName(path).constData(), "wb");
+#endif
         if (file == nullptr) {
             failed = true;
             return false;
@@ -127,7 +132,7 @@ struct Inet::Request
     QString host;
     QString user;
     bool isSize = false;
-    QByteArray localPath;
+    QString localPath;
     common::TlsMode tls = common::TlsMode::WhenOffered;
     QByteArray caFile;
     Timeouts timeouts;
@@ -417,7 +422,7 @@ common::Expected<void> Inet::start(const common::UpdateServer& address,
     request.host = address.host;
     request.user = address.user;
     request.isSize = isSize;
-    request.localPath = isSize ? QByteArray() : QFile::encodeName(localFilePath(localPath));
+    request.localPath = isSize ? QString() : localFilePath(localPath);
     request.tls = address.tls;
     request.caFile = QFile::encodeName(address.caFile);
     request.timeouts = m_timeouts;
