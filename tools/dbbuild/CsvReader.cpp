@@ -142,6 +142,13 @@ common::Expected<bool> CsvReader::next(CsvRecord& record)
                 if (c == '"') {
                     return failure(m_line, m_column, "quote inside a field that is not quoted");
                 }
+                if (c < 0x80 && m_pendingContinuation == 0) {
+                    // Plain ASCII, the bulk of every file: no UTF-8 state to follow.
+                    m_input.sbumpc();
+                    ++m_column;
+                    field.text.push_back(static_cast<char>(c));
+                    continue;
+                }
                 c = get();
                 if (c == kBadUtf8) {
                     return failure(m_badLine, m_badColumn, "text is not UTF-8");
@@ -149,12 +156,13 @@ common::Expected<bool> CsvReader::next(CsvRecord& record)
                 field.text.push_back(static_cast<char>(c));
             }
         }
+        // A character cut short by a separator or the end is no UTF-8 either.
+        if (m_pendingContinuation > 0) {
+            return failure(m_badLine, m_badColumn, "text is not UTF-8");
+        }
         if (c == ',') {
             get();
             continue;
-        }
-        if (c == kEnd && m_pendingContinuation > 0) {
-            return failure(m_badLine, m_badColumn, "text is not UTF-8");
         }
         record.m_endLine = m_line;
         record.m_endColumn = m_column;
