@@ -63,6 +63,25 @@ std::string identifier(std::string_view name)
     return "\"" + std::string(name) + "\"";
 }
 
+// A value of the file in double quotes for a message, control characters as \xNN, so the
+// message stays one line whatever the file holds.
+std::string shownValue(std::string_view value)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown = "\"";
+    for (const char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20U || b == 0x7FU) {
+            shown += "\\x";
+            shown += kHex[b >> 4U];
+            shown += kHex[b & 0xFU];
+        } else {
+            shown += c;
+        }
+    }
+    return shown + "\"";
+}
+
 const char* sqlType(Kind kind)
 {
     switch (kind) {
@@ -471,7 +490,7 @@ private:
                 return contentFailure(record.line(f), record.column(f),
                                       "column \"" + column.csvName + "\": " + reason);
             };
-            const auto shown = "\"" + std::string(value) + "\"";
+            const std::string shown = shownValue(value);
             switch (column.kind) {
             case Kind::RowNumber:
             case Kind::Integer:
