@@ -274,9 +274,10 @@ void ResultWriter::writeJson(const ResultFields& record)
         if (k == kError && record[k].empty()) {
             continue;
         }
-        m_buffer += ',';
-        appendJsonString(m_buffer, kResultKeys[k]);
-        m_buffer += ':';
+        // The keys need no escaping.
+        m_buffer += ",\"";
+        m_buffer += kResultKeys[k];
+        m_buffer += "\":";
         appendJsonString(m_buffer, record[k]);
     }
     m_buffer += "}\n";
