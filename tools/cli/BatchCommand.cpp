@@ -38,6 +38,10 @@ const std::string kHelp =
 enum Field { kLat, kLon, kRegion, kComune, kVn, kCu, kLimitState, kFieldCount };
 constexpr std::array<std::string_view, kFieldCount> kFieldNames{
     "lat", "lon", "region", "comune", "vn", "cu", "limit_state"};
+// A bad row's result echoes each input column under the key of the same name.
+static_assert(std::all_of(kFieldNames.begin(), kFieldNames.end(), [](std::string_view name) {
+    return resultKeyIndex(name) < kResultKeys.size();
+}));
 
 struct Layout
 {
@@ -101,13 +105,9 @@ public:
         // A bad row's result still shows what the row said, as far as it said it.
         const auto fail = [&](std::string_view reason) {
             ResultRecord r = errorRecord(number, reason);
-            r[1] = std::string(field(kComune));
-            r[2] = std::string(field(kLat));
-            r[3] = std::string(field(kLon));
-            r[5] = std::string(field(kRegion));
-            r[6] = std::string(field(kVn));
-            r[7] = std::string(field(kCu));
-            r[8] = std::string(field(kLimitState));
+            for (std::size_t f = 0; f < kFieldCount; ++f) {
+                r[resultKeyIndex(kFieldNames[f])] = std::string(field(static_cast<Field>(f)));
+            }
             m_writer.write(r);
             return false;
         };
@@ -141,11 +141,12 @@ public:
                 m_lastSite = std::move(chosen.value());
             }
         } else {
-            ResolvedSite typed;
-            typed.latitude = std::string(field(kLat));
-            typed.longitude = std::string(field(kLon));
-            typed.region = std::string(field(kRegion));
-            m_lastSite = std::move(typed);
+            if (!m_lastSite) {
+                m_lastSite.emplace();
+            }
+            m_lastSite->latitude.assign(field(kLat));
+            m_lastSite->longitude.assign(field(kLon));
+            m_lastSite->region.assign(field(kRegion));
         }
         const engine::SiteOutput output = m_session.compute(*m_lastSite, *vn, *cu, *limitState);
         char rowText[16];

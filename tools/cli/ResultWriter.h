@@ -25,6 +25,16 @@ inline constexpr std::array<std::string_view, 21> kResultKeys{
     "cu",          "limit_state", "VR",     "PVR", "TR",       "nearest_id", "nearest_lat",
     "nearest_lon", "distance_km", "ag_ms2", "F0",  "Tc",       "ag_g",       "error"};
 
+// The position of `key` in kResultKeys (past the end for an unknown key).
+constexpr std::size_t resultKeyIndex(std::string_view key)
+{
+    std::size_t i = 0;
+    while (i < kResultKeys.size() && kResultKeys[i] != key) {
+        ++i;
+    }
+    return i;
+}
+
 // One result as texts, in the order of kResultKeys.
 using ResultRecord = std::array<std::string, kResultKeys.size()>;
 // The same as views of texts that live elsewhere, for writing without copies.
