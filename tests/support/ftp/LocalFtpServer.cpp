@@ -148,6 +148,7 @@ void LocalFtpServer::setBehaviour(const Behaviour& behaviour)
         {u"lie_size"_s, behaviour.lieSize},
         {u"silent"_s, behaviour.silent},
         {u"only_path"_s, behaviour.onlyPath},
+        {u"close_after_login"_s, behaviour.closeAfterLogin},
     };
     // Written whole and renamed into place, so the server never reads half a file.
     QSaveFile out(QDir(m_control.path()).filePath(u"behaviour.json"_s));

@@ -42,6 +42,7 @@ public:
         qint64 stallAfterBytes = -1;   // stop sending after so many bytes, connections left open
         qint64 lieSize = -1;           // SIZE answers this instead of the real size
         bool silent = false;           // accept connections but never greet
+        bool closeAfterLogin = false;  // answer a good login, then close the control connection
         // When not empty, the transfer and SIZE misbehaviour touch only this file (relative to
         // the root, "/" separated); every other file is served normally.
         QString onlyPath;

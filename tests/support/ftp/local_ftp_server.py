@@ -16,6 +16,7 @@ so a test can change it while the server runs:
   silent                 accept connections but never greet
   only_path              when set, the transfer and SIZE misbehaviour touch only the file whose
                          path (relative to the root, "/" separated) is this one
+  close_after_login      answer a good login, then close the control connection
 Every command except the password is appended to <control>/commands.log.
 """
 
@@ -198,6 +199,12 @@ def make_handler(base, control):
             wanted = os.path.realpath(os.path.join(self.authorizer.get_home_dir(self.username),
                                                    only.lstrip("/")))
             return os.path.realpath(path) == wanted
+
+        def ftp_PASS(self, line):
+            result = super().ftp_PASS(line)
+            if self.behaviour.get("close_after_login") and self.authenticated:
+                self.close_when_done()
+            return result
 
         def ftp_RETR(self, file):
             self.retr_path = file
