@@ -96,14 +96,19 @@ verifyDetached(QByteArrayView data, QByteArrayView signature, QByteArrayView pub
     return {};
 }
 
-Expected<void> verifyFileSignature(const QString& file,
-                                   const QString& signatureFile,
-                                   const QString& publicKeyBase64)
+namespace {
+
+// The key and the 64 bytes of the signature file, or why they cannot be had.
+Expected<void> readKeyAndSignature(const QString& signatureFile,
+                                   const QString& publicKeyBase64,
+                                   QByteArray* key,
+                                   QByteArray* signature)
 {
-    auto key = decodePublicKey(publicKeyBase64);
-    if (!key) {
-        return key.error();
+    auto decoded = decodePublicKey(publicKeyBase64);
+    if (!decoded) {
+        return decoded.error();
     }
+    *key = *decoded;
     QFile sig(signatureFile);
     if (!sig.exists()) {
         return makeError(ErrorCode::NotFound, "signature file not found");
@@ -111,16 +116,44 @@ Expected<void> verifyFileSignature(const QString& file,
     if (!sig.open(QIODevice::ReadOnly)) {
         return makeError(ErrorCode::ReadFailed, "cannot open the signature file");
     }
-    const QByteArray signature = sig.read(kSignatureBytes + 1);
-    if (signature.size() != kSignatureBytes) {
+    *signature = sig.read(kSignatureBytes + 1);
+    if (signature->size() != kSignatureBytes) {
         return makeError(ErrorCode::Verification, "signature file is not 64 bytes");
+    }
+    return {};
+}
+
+} // namespace
+
+Expected<void> verifyFileSignature(const QString& file,
+                                   const QString& signatureFile,
+                                   const QString& publicKeyBase64)
+{
+    QByteArray key;
+    QByteArray signature;
+    if (auto ready = readKeyAndSignature(signatureFile, publicKeyBase64, &key, &signature);
+        !ready) {
+        return ready;
     }
     MappedFile content(file);
     auto data = content.open();
     if (!data) {
         return data.error();
     }
-    return verifyDetached(*data, signature, *key);
+    return verifyDetached(*data, signature, key);
+}
+
+Expected<void> verifyDataSignature(QByteArrayView data,
+                                   const QString& signatureFile,
+                                   const QString& publicKeyBase64)
+{
+    QByteArray key;
+    QByteArray signature;
+    if (auto ready = readKeyAndSignature(signatureFile, publicKeyBase64, &key, &signature);
+        !ready) {
+        return ready;
+    }
+    return verifyDetached(data, signature, key);
 }
 
 SigningKeys generateSigningKeys()

@@ -31,6 +31,12 @@ Expected<void> verifyFileSignature(const QString& file,
                                    const QString& signatureFile,
                                    const QString& publicKeyBase64);
 
+// The same check for `data` already in memory, so the bytes checked are the bytes a caller then
+// installs (a file could change between a check and a later read).
+Expected<void> verifyDataSignature(QByteArrayView data,
+                                   const QString& signatureFile,
+                                   const QString& publicKeyBase64);
+
 // A fresh Ed25519 key pair: `publicKey` 32 raw bytes, `secretKey` 64 raw bytes.
 struct SigningKeys
 {

@@ -1,6 +1,7 @@
 #include "velmaro/update/LiveUpdateFiles.h"
 
 #include "common/ItemFile.h"
+#include "common/Signature.h"
 #include "velmaro/update/VersionCheck.h"
 
 #include <QDir>
@@ -195,12 +196,8 @@ QString allDoneText()
     return u"download files completato"_s;
 }
 
-common::Expected<void> replaceFile(const QString& source, const QString& target)
+common::Expected<void> replaceFileWith(QByteArrayView bytes, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        return common::makeError(common::ErrorCode::WriteFailed, "cannot read the fetched file");
-    }
     if (QFileInfo(target).isDir()) {
         return common::makeError(common::ErrorCode::WriteFailed,
                                  "a folder stands where the file goes");
@@ -211,25 +208,55 @@ common::Expected<void> replaceFile(const QString& source, const QString& target)
                                  "cannot create beside the target: "
                                      + out.errorString().toStdString());
     }
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(1 << 20);
-        if (buffer.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            return common::makeError(common::ErrorCode::WriteFailed,
-                                     "cannot read the fetched file");
-        }
-        if (out.write(buffer) != buffer.size()) {
-            out.cancelWriting();
-            return common::makeError(common::ErrorCode::WriteFailed,
-                                     "cannot write beside the target");
-        }
+    if (out.write(bytes.data(), bytes.size()) != bytes.size()) {
+        out.cancelWriting();
+        return common::makeError(common::ErrorCode::WriteFailed, "cannot write beside the target");
     }
     if (!out.commit()) {
         return common::makeError(common::ErrorCode::WriteFailed,
                                  "cannot replace the target: " + out.errorString().toStdString());
     }
     return {};
+}
+
+common::Expected<void> replaceFile(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        return common::makeError(common::ErrorCode::WriteFailed, "cannot read the fetched file");
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        return common::makeError(common::ErrorCode::WriteFailed, "cannot read the fetched file");
+    }
+    return replaceFileWith(bytes, target);
+}
+
+InstallOutcome installVerified(const QString& source,
+                               const QString& signatureFile,
+                               const QString& publicKey,
+                               const QString& target,
+                               qint64* installedBytes)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        return InstallOutcome::NotReplaced;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        return InstallOutcome::NotReplaced;
+    }
+    in.close();
+    if (!common::verifyDataSignature(bytes, signatureFile, publicKey)) {
+        return InstallOutcome::BadSignature;
+    }
+    if (!replaceFileWith(bytes, target)) {
+        return InstallOutcome::NotReplaced;
+    }
+    if (installedBytes != nullptr) {
+        *installedBytes = bytes.size();
+    }
+    return InstallOutcome::Installed;
 }
 
 } // namespace velmaro::update

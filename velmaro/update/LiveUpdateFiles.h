@@ -2,6 +2,7 @@
 
 #include "common/Expected.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -60,6 +61,27 @@ QString discardedOpenText();       // a target that could not be replaced
 QString discardedSignatureText();  // a file whose signature did not verify
 QString fileDoneText(int index, int count, std::string_view name); // name in lower case
 QString allDoneText();                                             // the chain has ended
+
+// Replaces `target` with `bytes` through a new file in the target's folder renamed over it, so the
+// target is the old file or the whole new one. WriteFailed when it cannot be replaced.
+[[nodiscard]] common::Expected<void> replaceFileWith(QByteArrayView bytes, const QString& target);
+
+// What became of a fetched file.
+enum class InstallOutcome {
+    Installed,    // verified and in place
+    BadSignature, // no key, no signature, or one that does not verify: target untouched
+    NotReplaced,  // verified, but the target could not be replaced (or `source` not read)
+};
+
+// Reads `source` once, checks those bytes against the detached signature in `signatureFile` and
+// the base64 `publicKey`, and writes the very same bytes over `target` (as replaceFileWith), so
+// nothing can change the file between the check and the install. `installedBytes`, when given,
+// receives the size of what was installed.
+InstallOutcome installVerified(const QString& source,
+                               const QString& signatureFile,
+                               const QString& publicKey,
+                               const QString& target,
+                               qint64* installedBytes = nullptr);
 
 // Replaces `target` with the content of `source`: the bytes go to a new file in the target's
 // folder that is renamed over the target, so the target is the old file or the whole new one.

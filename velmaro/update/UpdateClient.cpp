@@ -208,29 +208,28 @@ void UpdateClient::onInet3(int state)
         }
         return;
     }
-    finishDataFile(verifyTempFile());
+    finishDataFile(true);
 }
 
-bool UpdateClient::verifyTempFile() const
-{
-    return static_cast<bool>(
-        common::verifyFileSignature(tempFile(), tempSignatureFile(), m_env.publicKey));
-}
-
-void UpdateClient::finishDataFile(bool verified)
+void UpdateClient::finishDataFile(bool hasSignature)
 {
     m_dataPhase = Phase::Idle;
     const std::size_t i = static_cast<std::size_t>(m_currentFile - 1);
     const FileStamp entry = m_pending[i];
+    qint64 bytes = 0;
+    const InstallOutcome outcome =
+        hasSignature ? installVerified(tempFile(), tempSignatureFile(), m_env.publicKey,
+                                       m_pendingTargets[i], &bytes)
+                     : InstallOutcome::BadSignature;
     QFile::remove(tempSignatureFile());
-    if (!verified) {
+    if (outcome == InstallOutcome::BadSignature) {
         // Unverified content is never left where it could be taken for a fetched file.
         QFile::remove(tempFile());
         setText(discardedSignatureText(), true);
-    } else if (!replaceFile(tempFile(), m_pendingTargets[i])) {
+    } else if (outcome == InstallOutcome::NotReplaced) {
         setText(discardedOpenText(), true);
     } else {
-        countDownload(QFileInfo(tempFile()).size());
+        countDownload(bytes);
         QFile::remove(tempFile());
         const QString recordFile = joined(m_env.programFolder, u"liveupdate.txt"_s);
         std::vector<FileStamp> record =
@@ -298,17 +297,19 @@ void UpdateClient::onInet6(int state)
 
 void UpdateClient::finishNewVersion()
 {
-    const bool verified = verifyTempFile();
+    const QString target = joined(m_env.programFolder, u"newversion.exe"_s);
+    const InstallOutcome outcome =
+        installVerified(tempFile(), tempSignatureFile(), m_env.publicKey, target);
     QFile::remove(tempSignatureFile());
-    if (!verified) {
+    if (outcome == InstallOutcome::BadSignature) {
         // An executable that does not verify is never written into the program folder.
         QFile::remove(tempFile());
         stopChain();
         return;
     }
-    const QString target = joined(m_env.programFolder, u"newversion.exe"_s);
-    QFile::remove(target);
-    (void)replaceFile(tempFile(), target);
+    if (outcome == InstallOutcome::NotReplaced) {
+        QFile::remove(target); // no older copy is left in its place either
+    }
     setText(allDoneText(), false);
     countDownload(QFileInfo(tempFile()).size());
     QFile::remove(tempFile());

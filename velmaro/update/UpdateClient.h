@@ -101,12 +101,12 @@ private:
 
     void setText(const QString& text, bool paintNow);
     void sendDataFile();
-    void finishDataFile(bool verified);
+    // Installs the fetched file when its signature arrived and verifies, or discards it.
+    void finishDataFile(bool hasSignature);
     void nextDataFile();
     void sendNewVersion();
     void finishNewVersion();
     void stopChain();
-    bool verifyTempFile() const;
     void countDownload(qint64 bytes);
 
     UpdateEnvironment m_env;
