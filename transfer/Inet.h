@@ -20,12 +20,16 @@ namespace velmaro::transfer {
 //                           file of the same name once the first byte is in; a failed GET leaves
 //                           what arrived so far. The remote path ends at the first blank, the
 //                           local path is all the rest, so only the local path may hold blanks.
+//                           A GET never trusts the server's SIZE: it takes what the data
+//                           connection brings until the server reports the transfer complete.
 //   "SIZE <remote>"         asks the size of a server file; after state 12, getChunk gives it.
 // In remote paths "\" becomes "/"; a remote path must begin with "/" or "\". In local paths
 // "\" and "/" become the platform's separator.
 //
 // States (stateChanged): 5 when the request starts being sent, then exactly one of 11 (error) or
-// 12 (response complete). After 12 of a GET the local file is complete and closed. The component
+// 12 (response complete). After 12 of a GET the local file is complete and closed. A server that
+// cannot be reached within the connect time-out, or that sends nothing (no byte, no reply) for the
+// stall time-out, ends the request in 11; there is no hang. The component
 // is idle again before 11 or 12 is delivered, so a slot may start the next request at once.
 //
 // The password is asked from the password provider (by default common::readUpdatePassword) on
