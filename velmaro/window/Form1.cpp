@@ -315,9 +315,9 @@ void Form1::buildMenus()
 {
     m_menuFile = menuBar()->addMenu(u"File"_s);
     m_menuFile->setObjectName(u"Menù_File"_s);
-    QAction* esci = m_menuFile->addAction(u"Esci"_s);
-    esci->setObjectName(u"Menù_Esci"_s);
-    connect(esci, &QAction::triggered, this, [this] { Chiudi(); });
+    m_esci = m_menuFile->addAction(u"Esci"_s);
+    m_esci->setObjectName(u"Menù_Esci"_s);
+    connect(m_esci, &QAction::triggered, this, [this] { Chiudi(); });
 
     m_menuHelp = menuBar()->addMenu(u"?"_s);
     m_menuHelp->setObjectName(u"Menù_Help"_s);
@@ -658,12 +658,19 @@ void Form1::addCalcolaListener(std::function<void()> listener)
 
 QAction* Form1::addMenuItem(const QString& menuObjectName, const QString& caption)
 {
-    for (QMenu* menu : {m_menuFile, m_menuHelp}) {
-        if (menu->objectName() == menuObjectName) {
-            return menu->addAction(caption);
-        }
+    if (menuObjectName == m_menuHelp->objectName()) {
+        return m_menuHelp->addAction(caption);
     }
-    return nullptr;
+    if (menuObjectName != m_menuFile->objectName()) {
+        return nullptr;
+    }
+    // "Esci" stays the last item of "File", set apart by a separator once others join it.
+    if (m_esciSeparator == nullptr) {
+        m_esciSeparator = m_menuFile->insertSeparator(m_esci);
+    }
+    auto* item = new QAction(caption, m_menuFile);
+    m_menuFile->insertAction(m_esciSeparator, item);
+    return item;
 }
 
 QString Form1::downloadPanelText() const

@@ -165,6 +165,8 @@ private:
     QPushButton* m_command1 = nullptr;
     QMenu* m_menuFile = nullptr;
     QMenu* m_menuHelp = nullptr;
+    QAction* m_esci = nullptr;
+    QAction* m_esciSeparator = nullptr; // above "Esci" once another item is in "File"
     QTimer* m_timer1 = nullptr;
     StatusPanel* m_panelUso = nullptr;
     StatusPanel* m_panelTimer = nullptr;

@@ -58,8 +58,9 @@ public:
     // drawn. It must not throw. There is no way to remove it: listeners live as long as the window.
     virtual void addCalcolaListener(std::function<void()> listener) = 0;
 
-    // Adds an item with `caption` at the end of the menu whose objectName is `menuObjectName`
-    // ("Menù_File" or "Menù_Help"); the window owns the action. Null for an unknown menu.
+    // Adds an item with `caption` to the menu whose objectName is `menuObjectName`: in
+    // "Menù_File" after the items added before it and above a separator and "Esci", which stays
+    // last; in "Menù_Help" at the end. The window owns the action. Null for an unknown menu.
     virtual QAction* addMenuItem(const QString& menuObjectName, const QString& caption) = 0;
 };
 

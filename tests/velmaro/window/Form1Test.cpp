@@ -681,6 +681,16 @@ void Form1Test::hooksAreCalledAtTheirMoments()
     QVERIFY(extra != nullptr);
     QVERIFY(run.form().findChild<QMenu*>(u"Menù_Help"_s)->actions().contains(extra));
     QVERIFY(run.form().addMenuItem(u"Menù_Altro"_s, u"x"_s) == nullptr);
+    // Items added to "File" come before "Esci", which stays last behind one separator.
+    QAction* first = run.form().addMenuItem(u"Menù_File"_s, u"Spettri di risposta"_s);
+    QAction* second = run.form().addMenuItem(u"Menù_File"_s, u"Altro"_s);
+    const QList<QAction*> file = run.form().findChild<QMenu*>(u"Menù_File"_s)->actions();
+    QCOMPARE(file.size(), 4);
+    QCOMPARE(file.at(0), first);
+    QCOMPARE(file.at(1), second);
+    QVERIFY(file.at(2)->isSeparator());
+    QCOMPARE(file.at(3)->objectName(), u"Menù_Esci"_s);
+    QCOMPARE(first->text(), u"Spettri di risposta"_s);
 
     // The hand-over to Downloader ends the run without saving.
     const QByteArray before = run.folder.read(u"Uso.dat"_s);
