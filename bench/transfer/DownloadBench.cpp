@@ -52,10 +52,16 @@ struct Setup
     }
 };
 
+// Made at the first use and ended before the application object, so the server is stopped while
+// the process can still wait for it.
+std::unique_ptr<Setup> g_setup;
+
 Setup& setup()
 {
-    static Setup s;
-    return s;
+    if (!g_setup) {
+        g_setup = std::make_unique<Setup>();
+    }
+    return *g_setup;
 }
 
 // Seconds for one download through Inet; negative when it failed.
@@ -164,5 +170,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_setup.reset();
     return 0;
 }

@@ -221,7 +221,23 @@ def make_handler(base, control):
     return Handler
 
 
+def exit_with_parent():
+    """Ends the server when the test that started it is gone, even after a crash."""
+    import threading
+
+    parent = os.getppid()
+
+    def watch():
+        while True:
+            time.sleep(0.5)
+            if os.getppid() != parent:
+                os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
+    exit_with_parent()
     config = json.loads(sys.stdin.readline())
     control = config["control"]
     authorizer = DummyAuthorizer()
