@@ -85,6 +85,12 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
     return q;
 }
 
+struct ValueReads
+{
+    int leadingRead = 0; // values read, from the first, before the first failed read
+    int failed = 0;      // reads that found no value or no number
+};
+
 std::array<std::int32_t*, 8> wholeMembers(UsageStats& s)
 {
     return {&s.Uses,
@@ -97,27 +103,33 @@ std::array<std::int32_t*, 8> wholeMembers(UsageStats& s)
             &s.DownloadedFiles};
 }
 
-// Reads values in order into `stats` until one is missing or bad; returns how many were read.
-int readInto(std::string_view text, UsageStats& stats)
+// Reads the nine values in order into `stats`, each read on its own: a missing item or one that
+// is not a number leaves its member at 0 and the next read takes the next item.
+ValueReads readInto(std::string_view text, UsageStats& stats)
 {
     ItemReader reader(text);
-    int count = 0;
+    ValueReads reads;
+    bool inOrder = true;
+    const auto note = [&](bool ok) {
+        inOrder = inOrder && ok;
+        reads.leadingRead += inOrder ? 1 : 0;
+        reads.failed += ok ? 0 : 1;
+    };
     for (std::int32_t* member : wholeMembers(stats)) {
         const std::optional<std::string> item = reader.next();
         const std::optional<std::int32_t> value = item ? parseWhole(*item) : std::nullopt;
-        if (!value) {
-            return count;
+        if (value) {
+            *member = *value;
         }
-        *member = *value;
-        ++count;
+        note(value.has_value());
     }
     const std::optional<std::string> item = reader.next();
     const std::optional<float> value = item ? parseDecimal(*item) : std::nullopt;
-    if (!value) {
-        return count;
+    if (value) {
+        stats.DownloadedMegabytes = *value;
     }
-    stats.DownloadedMegabytes = *value;
-    return count + 1;
+    note(value.has_value());
+    return reads;
 }
 
 } // namespace
@@ -135,7 +147,7 @@ std::string megabytesText(float value)
 Expected<UsageStats> UsageStats::parse(std::string_view text)
 {
     UsageStats stats;
-    if (readInto(text, stats) != kValueCount) {
+    if (readInto(text, stats).failed != 0) {
         return makeError(ErrorCode::BadData, "fewer than nine usage values, or one not a number");
     }
     return stats;
@@ -155,7 +167,12 @@ UsageStats::PartialRead UsageStats::readPartial(const std::filesystem::path& fil
     PartialRead result;
     Expected<std::string> bytes = readFileBytes(file);
     if (bytes) {
-        result.count = readInto(*bytes, result.stats);
+        const ValueReads reads = readInto(*bytes, result.stats);
+        result.count = reads.leadingRead;
+        result.failedReads = reads.failed;
+    } else {
+        result.opened = false;
+        result.failedReads = kValueCount;
     }
     result.complete = result.count == kValueCount;
     return result;

@@ -36,8 +36,9 @@ public:
         QString timer; // "3h 7m 0s"
     };
 
-    // The values read as far as they went: `complete` is false when the file was missing or
-    // unreadable or fewer than nine values could be read; the values not read stay 0.
+    // The values that could be read: each of the nine is read on its own, so a value that is
+    // missing or not a number stays 0 and the values after it are still read. `complete` is false
+    // when the file was missing or unreadable or any of the nine could not be read.
     struct PartialRead;
 
     std::int32_t Uses = 0;
@@ -57,7 +58,7 @@ public:
     static Expected<UsageStats> parse(std::string_view text);
     // The nine values of `file`; NotFound, ReadFailed or BadData as parse.
     static Expected<UsageStats> read(const std::filesystem::path& file);
-    // Reads values in order until one is missing or not a number; never fails.
+    // Reads each of the nine values of `file` on its own; never fails.
     static PartialRead readPartial(const std::filesystem::path& file);
 
     // The start-up load: the nine values of `file`; on any failure all nine are 0 and `file` is
@@ -100,7 +101,9 @@ private:
 struct UsageStats::PartialRead
 {
     UsageStats stats;
-    int count = 0; // how many values, from the first, were read
+    int count = 0;       // how many values, from the first, were read before a failed read
+    int failedReads = 0; // how many of the nine could not be read (all nine when not opened)
+    bool opened = true;  // false when the file is missing or cannot be read
     bool complete = false;
 };
 

@@ -205,7 +205,9 @@ void InstallProcedure::run(const QByteArray& verifiedBytes)
 void InstallProcedure::recordDownload()
 {
     common::UsageStats::PartialRead usage = common::UsageStats::readPartial(fsPath(usageFile()));
-    if (!usage.complete) {
+    // A file that cannot be opened is one failure; in a file that opens, each failed read is one.
+    const int readFailures = usage.opened ? usage.failedReads : 1;
+    for (int i = 0; i < readFailures; ++i) {
         m_hooks.reportDownloadError();
     }
     QFile download(m_temporaryFile);

@@ -282,4 +282,9 @@ TEST_F(UsageStatsFile, AddDownloadCountsOneFileAndItsMegabytes)
     ASSERT_TRUE(folder.write(kUso, "3\r\n1\r\n"));
     EXPECT_FALSE(UsageStats::addDownload(uso(), 0).has_value());
     EXPECT_EQ(folder.read(kUso), "3\r\n1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\n");
+
+    // a value that is no number stays 0, the values after it are kept
+    ASSERT_TRUE(folder.write(kUso, "3\r\n1\r\n2\r\n3\r\nx\r\n5\r\n6\r\n7\r\n0.5\r\n"));
+    EXPECT_FALSE(UsageStats::addDownload(uso(), 0).has_value());
+    EXPECT_EQ(folder.read(kUso), "3\r\n1\r\n2\r\n3\r\n0\r\n5\r\n6\r\n8\r\n0.5\r\n");
 }

@@ -180,11 +180,19 @@ TEST_F(Install, UsageFileMissingShortOrUnwritable)
         int errors;
         std::int32_t xls;
         std::int32_t downloaded;
+        float megabytes = 3.0F / 1000000.0F;
     };
     const Case cases[] = {
+        // the open fails: one message, the file is written anew
         {"missing: written anew", std::nullopt, false, 1, 0, 1},
         {"eight values: the read ones kept", QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n"),
          false, 1, 7, 9},
+        // each of the six reads past the end fails on its own
+        {"three values: a message per missing one", QByteArray("1\r\n2\r\n3\r\n"), false, 6, 0, 1},
+        // one bad read must not cost the values after it
+        {"a value that is no number: the rest kept",
+         QByteArray("1\r\n2\r\nx\r\n4\r\n5\r\n6\r\n7\r\n8\r\n0.5\r\n"), false, 1, 7, 9,
+         0.5F + 3.0F / 1000000.0F},
         {"a folder: read and write fail", std::nullopt, true, 2, 0, 0},
     };
     for (const Case& c : cases) {
@@ -211,7 +219,7 @@ TEST_F(Install, UsageFileMissingShortOrUnwritable)
             ASSERT_TRUE(stats) << "a whole nine-value file";
             EXPECT_EQ(stats->XlsFiles, c.xls);
             EXPECT_EQ(stats->DownloadedFiles, c.downloaded);
-            EXPECT_FLOAT_EQ(stats->DownloadedMegabytes, 3.0F / 1000000.0F);
+            EXPECT_FLOAT_EQ(stats->DownloadedMegabytes, c.megabytes);
         }
     }
 }
