@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -390,7 +391,12 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
             Calcola();
         } else if (event->type() == QEvent::FocusIn) {
-            edit->selectAll();
+            // Focus coming back from a context menu or another window is no entering of the box:
+            // selecting there would make a paste from the box's own menu replace the whole text.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+                edit->selectAll();
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);

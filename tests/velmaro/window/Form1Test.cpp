@@ -458,11 +458,33 @@ void Form1Test::enteringACoordinateBoxSelectsItsText()
 {
     WindowRun run;
     QVERIFY(run.startUp());
-    run.text(2)->setText(u"42.35"_s);
-    run.text(2)->deselect();
-    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(run.text(2), &focusIn);
-    QCOMPARE(run.text(2)->selectedText(), u"42.35"_s);
+    struct Case
+    {
+        const char* label;
+        Qt::FocusReason reason;
+        bool selects;
+    };
+    const Case cases[] = {
+        {"Tab", Qt::TabFocusReason, true},
+        {"Shift+Tab", Qt::BacktabFocusReason, true},
+        {"mouse", Qt::MouseFocusReason, true},
+        {"shortcut", Qt::ShortcutFocusReason, true},
+        // Back from the box's own context menu: a paste there must go where the cursor is.
+        {"context menu closed", Qt::PopupFocusReason, false},
+        // Back from another window: the box was never left inside this one.
+        {"window activated", Qt::ActiveWindowFocusReason, false},
+    };
+    for (const Case& c : cases) {
+        for (const int number : {1, 2}) {
+            QLineEdit* box = run.text(number);
+            box->setText(u"42.35"_s);
+            box->setCursorPosition(2);
+            QFocusEvent focusIn(QEvent::FocusIn, c.reason);
+            QApplication::sendEvent(box, &focusIn);
+            QVERIFY2(box->selectedText() == (c.selects ? u"42.35"_s : QString()), c.label);
+            QVERIFY2(box->selectionStart() == (c.selects ? 0 : -1), c.label);
+        }
+    }
 }
 
 void Form1Test::usageStatisticsFollowTheClockAcrossMidnight()
