@@ -211,14 +211,17 @@ void InstallProcedure::recordDownload()
         m_hooks.reportDownloadError();
     }
     QFile download(m_temporaryFile);
-    if (download.open(QIODevice::ReadOnly)) {
-        usage.stats.DownloadedFiles += 1;
+    const bool opened = download.open(QIODevice::ReadOnly);
+    if (!opened) {
+        m_hooks.reportDownloadError();
+    }
+    // The file is counted even when its length cannot be taken.
+    usage.stats.DownloadedFiles += 1;
+    if (opened) {
         usage.stats.DownloadedMegabytes =
             static_cast<float>(static_cast<double>(usage.stats.DownloadedMegabytes)
                                + static_cast<double>(download.size()) / 1000000.0);
         download.close();
-    } else {
-        m_hooks.reportDownloadError();
     }
     if (!QFile::remove(m_temporaryFile)) {
         m_hooks.reportDownloadError();

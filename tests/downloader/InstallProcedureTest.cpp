@@ -224,6 +224,21 @@ TEST_F(Install, UsageFileMissingShortOrUnwritable)
     }
 }
 
+TEST_F(Install, ADownloadWhoseLengthCannotBeTakenStillCounts)
+{
+    ASSERT_TRUE(folder.write(u"Uso.dat"_s, kUsage));
+    // the temporary file went away after the check: its open and its deletion fail
+    InstallProcedure(u"Velmaro"_s, folder.programFolder(), folder.workPath(u"gone.exe"_s), launcher,
+                     hooks.hooks())
+        .run("new version");
+    EXPECT_EQ(hooks.errors, 2);
+    const UsageStats stats = usage();
+    EXPECT_EQ(stats.DownloadedFiles, 9);
+    EXPECT_FLOAT_EQ(stats.DownloadedMegabytes, 0.5F);
+    EXPECT_EQ(folder.read(u"Velmaro.exe"_s), "new version");
+    EXPECT_EQ(launcher.count(), 1);
+}
+
 TEST_F(Install, LockedExecutableIsRetriedThenAskedAndYesCompletes)
 {
     // A folder in the executable's place cannot be read or replaced, like a running program.
