@@ -1,3 +1,4 @@
+#include "common/Settings.h"
 #include "common/Signature.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProgramFolder.h"
@@ -64,6 +65,31 @@ TEST(SignTool, ReleaseStepsGiveFilesTheClientAccepts)
     EXPECT_EQ(tampered.exitCode, 1);
     EXPECT_TRUE(tampered.out.contains(u"FAILED"_s));
     EXPECT_EQ(signTool({u"sign"_s}).exitCode, 2);
+}
+
+} // namespace
+} // namespace velmaro::common
+
+namespace velmaro::common {
+namespace {
+
+TEST(PasswordTool, SaysWhereThePasswordComesFromWithoutShowingIt)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kUpdatePasswordVariable), u"pw-not-to-show"_s);
+    tool.setProcessEnvironment(env);
+    tool.start(QString::fromUtf8(VELMARO_PASSWORD_TOOL), {u"check"_s, u"velmaro"_s});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0);
+    const QByteArray out = tool.readAllStandardOutput() + tool.readAllStandardError();
+    EXPECT_TRUE(out.contains("VELMARO_UPDATE_PASSWORD")) << out.constData();
+    EXPECT_FALSE(out.contains("pw-not-to-show"));
+
+    // The password is never an argument: a third argument is a usage error.
+    tool.start(QString::fromUtf8(VELMARO_PASSWORD_TOOL), {u"set"_s, u"velmaro"_s, u"secret"_s});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 2);
 }
 
 } // namespace
