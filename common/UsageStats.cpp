@@ -137,7 +137,9 @@ ValueReads readInto(std::string_view text, UsageStats& stats)
 std::string megabytesText(float value)
 {
     std::array<char, 64> buffer{};
-    const auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    // Fixed notation: the line stays a plain decimal number, also for the few bytes of small files.
+    const auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                         std::chars_format::fixed);
     if (ec != std::errc()) {
         return "0";
     }

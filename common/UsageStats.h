@@ -107,8 +107,8 @@ struct UsageStats::PartialRead
     bool complete = false;
 };
 
-// The text of a single-precision number as written to "Uso.dat": the shortest text that reads
-// back to the same value, with "." as the mark.
+// The text of a single-precision number as written to "Uso.dat": the shortest text without an
+// exponent that reads back to the same value, with "." as the mark.
 std::string megabytesText(float value);
 
 } // namespace velmaro::common

@@ -263,6 +263,10 @@ TEST_F(UsageStatsFile, MegabytesReadBackAsTheSameSingle)
     UsageStats half;
     half.DownloadedMegabytes = 0.5F;
     EXPECT_EQ(half.fileText(), "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0.5\r\n");
+    // a few hundred bytes, or very many megabytes, still give a plain decimal number
+    EXPECT_EQ(velmaro::common::megabytesText(0.0002F), "0.0002");
+    EXPECT_EQ(velmaro::common::megabytesText(1e-7F), "0.0000001");
+    EXPECT_EQ(velmaro::common::megabytesText(1000000.0F), "1000000");
 }
 
 TEST_F(UsageStatsFile, AddDownloadCountsOneFileAndItsMegabytes)
