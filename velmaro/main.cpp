@@ -15,11 +15,17 @@
 #include <QApplication>
 #include <QDir>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 
 int main(int argc, char** argv)
 {
+    // --- hardening: a peer or an inherited output that closed must not end the run ---
+#ifdef Q_OS_UNIX
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    // --- end hardening ---
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmaro"));
     // The window ends the run itself (Chiudi); closing it must not end the loop earlier.
