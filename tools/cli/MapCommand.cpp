@@ -21,6 +21,8 @@ namespace velmaro::cli {
 
 namespace {
 
+constexpr double kWindowFontPoints = 8.0;
+
 const std::string kHelp =
     std::string("Usage: velmaro-cli map (--lat TEXT --lon TEXT [--region TEXT] | --comune TEXT)\n"
                 "                   --out FILE [--map both|grid|local] [--dpi N] [--scale R]\n"
@@ -130,7 +132,9 @@ int run(CommandContext& context)
     if (!ensureGuiApplication()) {
         return failDatabase(context, "the maps cannot be drawn without a graphical application");
     }
+    // The window's font: the default family at the 8 points its controls were laid out for.
     surface.font = QGuiApplication::font();
+    surface.font.setPointSizeF(kWindowFontPoints);
     maps::MapRenderer renderer(surface);
     maps::MapView view;
     const engine::SiteResult none;

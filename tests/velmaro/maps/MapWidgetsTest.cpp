@@ -8,6 +8,9 @@
 #include "velmaro/maps/widgets/MapPicture.h"
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
 #include "velmaro/window/Form1.h"
+#ifdef VELMARO_HAS_CLI
+#include "tools/cli/Commands.h"
+#endif
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +22,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 
 using namespace Qt::StringLiterals;
 using velmaro::maps::MapView;
@@ -128,6 +132,7 @@ private slots:
     void clickingAMapTypesTheSiteAndComputesIt();
     void picturesFollowTheScreensPixelRatioAndDpi();
     void aPictureMadeForAnotherScreenOrFontAsksToBeRedrawn();
+    void theCommandDrawsTheMapsTheWindowShows();
 };
 
 void MapWidgetsTest::clickAndToolTipGiveTheDegreesUnderThePointer()
@@ -301,6 +306,49 @@ void MapWidgetsTest::aPictureMadeForAnotherScreenOrFontAsksToBeRedrawn()
     font.setPointSizeF(font.pointSizeF() + 3.0);
     picture.setFont(font);
     QCOMPARE(changed.count(), 3); // another font
+}
+
+void MapWidgetsTest::theCommandDrawsTheMapsTheWindowShows()
+{
+#ifndef VELMARO_HAS_CLI
+    QSKIP("velmaro-cli is not built");
+#else
+    WindowWithMaps w;
+    QVERIFY(w.started);
+    QComboBox* combo4 = w.form->findChild<QComboBox*>(u"Combo4"_s);
+    const int index = combo4->findText(u"L'Aquila (AQ)"_s);
+    combo4->setCurrentIndex(index);
+    emit combo4->activated(index);
+    QVERIFY(!w.text(6).isEmpty());
+
+    MapPicture* map1 = w.pane.picture1();
+    const double ratio = map1->devicePixelRatioF();
+    const std::string database = w.folder.path(u"Database.mdb"_s).toStdString();
+    struct Case
+    {
+        const char* which;
+        const MapPicture* shown;
+    };
+    for (const Case& c : {Case{"grid", map1}, Case{"local", w.pane.picture2()}}) {
+        const QString file = w.folder.workPath(u"%1.png"_s.arg(QLatin1String(c.which)));
+        std::istringstream in;
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = velmaro::cli::runCli(
+            {"map", "--comune", "L'Aquila (AQ)", "--database", database, "--map", c.which, "--dpi",
+             std::to_string(map1->logicalDpiX()), "--scale", std::to_string(ratio), "--out",
+             file.toStdString()},
+            in, out, err, w.folder.programFolder().toStdString());
+        QVERIFY2(status == velmaro::cli::kExitOk, err.str().c_str());
+        QImage written(file);
+        QVERIFY(!written.isNull());
+        written.setDevicePixelRatio(ratio);
+        // Same texts in the same font: every pixel alike.
+        QVERIFY2(written.convertToFormat(QImage::Format_RGB32)
+                     == c.shown->picture().convertToFormat(QImage::Format_RGB32),
+                 c.which);
+    }
+#endif
 }
 
 QTEST_MAIN(MapWidgetsTest)
