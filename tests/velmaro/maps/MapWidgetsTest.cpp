@@ -63,10 +63,10 @@ struct WindowWithMaps
     std::unique_ptr<velmaro::window::Form1> form;
     bool started = false;
 
-    WindowWithMaps()
+    explicit WindowWithMaps(const velmaro::test_support::FixtureData& data = fixture())
     {
         const auto db = velmaro::test_support::buildFixtureDatabase(
-            std::filesystem::path(folder.root().toStdU16String()) / "fixture", fixture());
+            std::filesystem::path(folder.root().toStdU16String()) / "fixture", data);
         if (!db
             || !QFile::copy(QString::fromStdU16String(db.value().u16string()),
                             folder.path(u"Database.mdb"_s))) {
@@ -133,6 +133,7 @@ private slots:
     void picturesFollowTheScreensPixelRatioAndDpi();
     void aPictureMadeForAnotherScreenOrFontAsksToBeRedrawn();
     void theCommandDrawsTheMapsTheWindowShows();
+    void aRedrawForANewFontRepeatsTheLastDrawing();
 };
 
 void MapWidgetsTest::clickAndToolTipGiveTheDegreesUnderThePointer()
@@ -334,11 +335,11 @@ void MapWidgetsTest::theCommandDrawsTheMapsTheWindowShows()
         std::istringstream in;
         std::ostringstream out;
         std::ostringstream err;
-        const int status = velmaro::cli::runCli(
-            {"map", "--comune", "L'Aquila (AQ)", "--database", database, "--map", c.which, "--dpi",
-             std::to_string(map1->logicalDpiX()), "--scale", std::to_string(ratio), "--out",
-             file.toStdString()},
-            in, out, err, w.folder.programFolder().toStdString());
+        const int status =
+            velmaro::cli::runCli({"map", "--comune", "L'Aquila (AQ)", "--database", database,
+                                  "--map", c.which, "--dpi", std::to_string(map1->logicalDpiX()),
+                                  "--scale", std::to_string(ratio), "--out", file.toStdString()},
+                                 in, out, err, w.folder.programFolder().toStdString());
         QVERIFY2(status == velmaro::cli::kExitOk, err.str().c_str());
         QImage written(file);
         QVERIFY(!written.isNull());
@@ -349,6 +350,34 @@ void MapWidgetsTest::theCommandDrawsTheMapsTheWindowShows()
                  c.which);
     }
 #endif
+}
+
+void MapWidgetsTest::aRedrawForANewFontRepeatsTheLastDrawing()
+{
+    // A grid of one position takes its scale from the view the last drawing left, here the
+    // local map's: the redraw must start from the view the shown pictures started from.
+    velmaro::test_support::FixtureData data = fixture();
+    data.grid.resize(1);
+    WindowWithMaps w(data);
+    QVERIFY(w.started);
+    QComboBox* combo4 = w.form->findChild<QComboBox*>(u"Combo4"_s);
+    const int index = combo4->findText(u"L'Aquila (AQ)"_s);
+    combo4->setCurrentIndex(index);
+    emit combo4->activated(index);
+    QVERIFY(!w.text(6).isEmpty());
+    MapPicture* map1 = w.pane.picture1();
+    MapPicture* map2 = w.pane.picture2();
+    QVERIFY(isWhite(map1->picture())); // no scale yet when the grid map was drawn
+    QVERIFY(!isWhite(map2->picture()));
+    const QImage grid = map1->picture();
+    const QImage local = map2->picture();
+
+    QFont font = map1->font();
+    font.setPointSizeF(font.pointSizeF() + 4.0);
+    map1->setFont(font);
+    map2->setFont(font);
+    QTRY_VERIFY_WITH_TIMEOUT(map2->picture() != local, 2000); // drawn again in the new font
+    QVERIFY(map1->picture() == grid);
 }
 
 QTEST_MAIN(MapWidgetsTest)

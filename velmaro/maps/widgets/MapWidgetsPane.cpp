@@ -55,6 +55,7 @@ void MapWidgetsPane::Draw(const window::SiteWindow& window)
     m_lastWindowWidget = m_picture1->window();
     m_renderer.setSurface(surfaceFor(*m_picture1));
     const std::string text6 = window.controlText(u"Text6"_s).toStdString();
+    m_viewBeforeLastDraw = m_view;
     m_renderer.Draw(m_view, {window.grid(), window.catalogue(), window.siteResult(), text6});
     const double dpi = m_renderer.surface().dotsPerInch;
     m_picture1->setPicture(m_renderer.picture1(), m_renderer.picture1View(), dpi);
@@ -63,9 +64,10 @@ void MapWidgetsPane::Draw(const window::SiteWindow& window)
 
 void MapWidgetsPane::redrawForNewSurface()
 {
-    // The maps show what the last Draw showed; the shared view is taken as that Draw left it
-    // before, so the redraw is the one the window would have made on the new screen.
+    // The last Draw again, from the view it started from (a grid of one position keeps the
+    // scale it finds there), so only the screen, ratio or font make a difference.
     if (m_lastWindow != nullptr && m_lastWindowWidget) {
+        m_view = m_viewBeforeLastDraw;
         Draw(*m_lastWindow);
     }
 }

@@ -43,6 +43,7 @@ private:
     QPointer<MapPicture> m_picture2;
     MapRenderer m_renderer;
     MapView m_view;
+    MapView m_viewBeforeLastDraw; // what a redraw for a new surface starts from
     const window::SiteWindow* m_lastWindow = nullptr;
     QPointer<QWidget> m_lastWindowWidget; // tells when the window has gone
 };
