@@ -188,8 +188,8 @@ Expected<void> writeFileAtomically(const std::filesystem::path& file, std::strin
         return makeError(ErrorCode::WriteFailed, "cannot write " + file.string());
     }
     if (!out.commit()) {
-        return makeError(ErrorCode::WriteFailed,
-                         "cannot replace " + file.string() + ": " + out.errorString().toStdString());
+        return makeError(ErrorCode::WriteFailed, "cannot replace " + file.string() + ": "
+                                                     + out.errorString().toStdString());
     }
     return {};
 }

@@ -93,14 +93,8 @@ struct ValueReads
 
 std::array<std::int32_t*, 8> wholeMembers(UsageStats& s)
 {
-    return {&s.Uses,
-            &s.Hours,
-            &s.Minutes,
-            &s.Seconds,
-            &s.DxfFiles,
-            &s.DocFiles,
-            &s.XlsFiles,
-            &s.DownloadedFiles};
+    return {&s.Uses,     &s.Hours,    &s.Minutes,  &s.Seconds,
+            &s.DxfFiles, &s.DocFiles, &s.XlsFiles, &s.DownloadedFiles};
 }
 
 // Reads the nine values in order into `stats`, each read on its own: a missing item or one that
@@ -222,8 +216,8 @@ double UsageStats::elapsedSeconds(const Clock& clock) const
         return 0.0;
     }
     const double difference = clock.secondsSinceMidnight() - *m_runStartOfDay;
-    const double monotonic
-        = static_cast<double>(clock.monotonicMilliseconds() - m_runStartMonotonicMs) / 1000.0;
+    const double monotonic =
+        static_cast<double>(clock.monotonicMilliseconds() - m_runStartMonotonicMs) / 1000.0;
     // The time of day alone cannot tell how many midnights passed; the monotonic clock can.
     double midnights = std::round((monotonic - difference) / kSecondsPerDay);
     midnights = std::max(midnights, difference < 0.0 ? 1.0 : 0.0);
@@ -238,8 +232,7 @@ UsageStats::TotalTime UsageStats::totalTime(const Clock& clock) const
     const std::int64_t s = t - floorDiv(t, 60) * 60;
     const std::int64_t h = floorDiv(m, 60) + Hours;
     m = m - floorDiv(m, 60) * 60;
-    return TotalTime{static_cast<std::int32_t>(h),
-                     static_cast<std::int32_t>(m),
+    return TotalTime{static_cast<std::int32_t>(h), static_cast<std::int32_t>(m),
                      static_cast<std::int32_t>(s)};
 }
 
@@ -273,9 +266,9 @@ Expected<void> UsageStats::addDownload(const std::filesystem::path& file, std::i
 {
     PartialRead current = readPartial(file);
     current.stats.DownloadedFiles += 1;
-    current.stats.DownloadedMegabytes = static_cast<float>(
-        static_cast<double>(current.stats.DownloadedMegabytes)
-        + static_cast<double>(bytes) / 1000000.0);
+    current.stats.DownloadedMegabytes =
+        static_cast<float>(static_cast<double>(current.stats.DownloadedMegabytes)
+                           + static_cast<double>(bytes) / 1000000.0);
     Expected<void> written = current.stats.write(file);
     if (!written) {
         return written;

@@ -21,15 +21,9 @@ const QByteArray kNineZeros = "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
 
 std::array<double, 9> valuesOf(const UsageStats& s)
 {
-    return {double(s.Uses),
-            double(s.Hours),
-            double(s.Minutes),
-            double(s.Seconds),
-            double(s.DxfFiles),
-            double(s.DocFiles),
-            double(s.XlsFiles),
-            double(s.DownloadedFiles),
-            double(s.DownloadedMegabytes)};
+    return {double(s.Uses),     double(s.Hours),           double(s.Minutes),
+            double(s.Seconds),  double(s.DxfFiles),        double(s.DocFiles),
+            double(s.XlsFiles), double(s.DownloadedFiles), double(s.DownloadedMegabytes)};
 }
 
 UsageStats stored(int hours, int minutes, int seconds)
@@ -101,17 +95,24 @@ TEST_F(UsageStatsFile, ReaderAcceptsTheFormsOfTheFile)
         std::array<double, 9> values;
     };
     const Case cases[] = {
-        {"plain", "12\r\n3\r\n7\r\n0\r\n1\r\n2\r\n3\r\n4\r\n0.5\r\n", {12, 3, 7, 0, 1, 2, 3, 4, 0.5}},
+        {"plain",
+         "12\r\n3\r\n7\r\n0\r\n1\r\n2\r\n3\r\n4\r\n0.5\r\n",
+         {12, 3, 7, 0, 1, 2, 3, 4, 0.5}},
         // the ninth written without a digit before the mark
-        {"point five", "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n.5\r\n", {0, 0, 0, 0, 0, 0, 0, 0, 0.5}},
-        {"exponent", "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n2.5E+2\r\n",
+        {"point five",
+         "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n.5\r\n",
+         {0, 0, 0, 0, 0, 0, 0, 0, 0.5}},
+        {"exponent",
+         "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n2.5E+2\r\n",
          {0, 0, 0, 0, 0, 0, 0, 0, 250}},
-        {"negative", "-1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n-7\r\n-1.25\r\n",
+        {"negative",
+         "-1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n-7\r\n-1.25\r\n",
          {-1, 0, 0, 0, 0, 0, 0, -7, -1.25}},
         // a comma between values on one line, blanks before values, LF line ends
         {"commas and blanks", "1, 2,3\n  4\n5,6,7,8,9", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
         // values after the ninth are not looked at
-        {"extra values", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nrubbish\r\n",
+        {"extra values",
+         "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nrubbish\r\n",
          {1, 2, 3, 4, 5, 6, 7, 8, 9}},
     };
     for (const Case& c : cases) {
