@@ -65,6 +65,17 @@ common::Expected<PeriodValues> GridValueTable::values(std::int32_t codice, std::
         return common::makeError(common::ErrorCode::NotFound,
                                  "no grid row with Codice " + integerText(codice));
     }
+    const std::uint32_t present = m_present[found->second];
+    for (std::size_t parameter = 0; parameter < 3; ++parameter) {
+        // A lacking value would enter the result as 0, which no grid point has.
+        if ((present & (1U << (period * 3 + parameter))) == 0) {
+            return common::makeError(
+                common::ErrorCode::BadData,
+                "no value in column \""
+                    + periodColumnName(kTabulatedPeriods[period], static_cast<int>(parameter))
+                    + "\" for Codice " + integerText(codice));
+        }
+    }
     const std::array<float, kColumns>& row = m_values[found->second];
     return PeriodValues{row[period * 3], row[period * 3 + 1], row[period * 3 + 2]};
 }
@@ -113,8 +124,10 @@ common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path&
         if (isNew) {
             table.m_values.emplace_back();
             table.m_values.back().fill(0.0F);
+            table.m_present.push_back(0);
         }
         std::array<float, GridValueTable::kColumns>& values = table.m_values[slot->second];
+        std::uint32_t& present = table.m_present[slot->second];
         // A later row with the same code overwrites what it holds and keeps what it lacks.
         for (std::size_t column = 0; column < GridValueTable::kColumns; ++column) {
             if (position[column] < 0) {
@@ -122,6 +135,7 @@ common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path&
             }
             if (const std::optional<float> v = rows->single(position[column])) {
                 values[column] = *v;
+                present |= 1U << column;
             }
         }
     }

@@ -43,8 +43,9 @@ class GridValueTable
 public:
     // The values of the point with code `codice` at tabulated period index `period`, as a scan of
     // the whole table gives them: when several rows carry the code the last one supplies the
-    // values, a value it lacks (null, not a number) keeping that of an earlier such row, else 0.
-    // NotFound when no row carries the code or a column of that period is missing.
+    // values, a value it lacks (null, not a number) keeping that of an earlier such row.
+    // NotFound when no row carries the code or a column of that period is missing; BadData when
+    // no row of the code holds one of the three values.
     common::Expected<PeriodValues> values(std::int32_t codice, std::size_t period) const;
 
     std::size_t rowCount() const { return m_rowCount; }
@@ -55,6 +56,7 @@ private:
     std::array<bool, kColumns> m_hasColumn{};
     std::unordered_map<std::int32_t, std::uint32_t> m_pointOf;
     std::vector<std::array<float, kColumns>> m_values;
+    std::vector<std::uint32_t> m_present; // per point, one bit per column that holds a value
     std::size_t m_rowCount = 0;
 };
 

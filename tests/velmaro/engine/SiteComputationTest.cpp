@@ -323,6 +323,24 @@ TEST_F(HandGridTest, LastRowOfADuplicatedCodeSuppliesTheValues)
     EXPECT_EQ(kept.site.Ag, 2.0F);
     EXPECT_EQ(kept.site.F0, 2.5F);
     EXPECT_EQ(kept.site.Tc, 5.0F);
+
+    // A value that no row of the code holds ends the run instead of entering the result as 0.
+    const auto lacking = write(gridRowSql("1", "7", "45", "9", values));
+    const HazardGrid lackingGrid = loadHazardGrid(lacking);
+    SiteComputer lackingComputer(lackingGrid, lacking);
+    for (const char* limitState : {"SLV", "SLD"}) { // 332 years interpolates from 475 as well
+        SCOPED_TRACE(limitState);
+        const char* use = std::string_view(limitState) == "SLV" ? "I " : "II";
+        const SiteOutput missing = lackingComputer.Calcola(site("9", "45", use, limitState));
+        if (std::string_view(limitState) == "SLD") {
+            EXPECT_EQ(missing.text13, "0.500"); // 50 years: every value is there
+            continue;
+        }
+        expectNoResults(missing);
+        ASSERT_TRUE(missing.databaseError.has_value());
+        EXPECT_EQ(missing.databaseError->code, common::ErrorCode::BadData);
+        EXPECT_NE(missing.databaseError->detail.find("TR475 Ag"), std::string::npos);
+    }
 }
 
 TEST_F(HandGridTest, MissingPeriodColumnFailsOnlyThePeriodsThatNeedIt)
