@@ -48,6 +48,11 @@ struct Mode
     std::vector<Watched> files;
 };
 
+void PrintTo(const Mode& mode, std::ostream* os)
+{
+    *os << mode.name;
+}
+
 std::string readWhole(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);

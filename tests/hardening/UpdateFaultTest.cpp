@@ -122,6 +122,11 @@ struct FaultRow
     FaultKind kind;
 };
 
+void PrintTo(const FaultRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
 const FaultRow kFaultRows[] = {
     {"DroppedAtRandomOffsets", FaultKind::Drop},
     {"OneKilobytePerSecond", FaultKind::Slow},
@@ -189,14 +194,15 @@ struct Tally
     int scenarios = 0;
     int hangs = 0;
     int unverified = 0;
+    int installedNew = 0; // scenarios after which a verified new file was in place
     qint64 longestMs = 0;
 };
 
 void report(const char* component, const char* fault, const Tally& t)
 {
-    std::printf("[faults] %-10s %-24s scenarios %d, hangs %d, unverified installs %d, longest "
-                "%lld ms\n",
-                component, fault, t.scenarios, t.hangs, t.unverified,
+    std::printf("[faults] %-10s %-24s scenarios %d, hangs %d, unverified installs %d, verified "
+                "new files installed in %d, longest %lld ms\n",
+                component, fault, t.scenarios, t.hangs, t.unverified, t.installedNew,
                 static_cast<long long>(t.longestMs));
 }
 
@@ -306,6 +312,9 @@ TEST_P(Faults, VersionCheckAndLiveUpdateStayWhole)
         if (!whole || !lastWhole || !exeWhole || !installedUntouched) {
             ++tally.unverified;
         }
+        if (data == newData || newVersionPresent) {
+            ++tally.installedNew;
+        }
         EXPECT_TRUE(whole) << "a.dat and its record disagree or hold unverified bytes";
         EXPECT_TRUE(lastWhole) << "lastupdate.txt: " << last.size() << " bytes";
         EXPECT_TRUE(exeWhole) << "newversion.exe is not the signed program";
@@ -403,6 +412,9 @@ TEST_P(Faults, DownloaderInstallsOnlyTheVerifiedProgram)
             || (installed == newProgram && folder.read(u"Velmaro.exe.bak"_s) == oldProgram);
         if (!verified) {
             ++tally.unverified;
+        }
+        if (installed == newProgram) {
+            ++tally.installedNew;
         }
         EXPECT_TRUE(verified) << "Velmaro.exe: " << installed.size() << " bytes";
         EXPECT_TRUE(folder.read(u"Velmaro.exe.bak"_s).isEmpty()
