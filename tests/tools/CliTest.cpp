@@ -349,6 +349,37 @@ TEST(Cli, UnreadableDatabaseExitsWithOneAndNamesIt)
     }
 }
 
+// A per-period column the computation needs is missing: that limit state has no values and
+// says why, the others are computed.
+TEST_F(CliOnFixture, MissingPeriodColumnFailsOnlyWhereItIsNeeded)
+{
+    ASSERT_TRUE(execute(m_database, "ALTER TABLE \"Tabella mappatura sismica\" DROP COLUMN "
+                                    "\"TR475 Ag\""));
+    const RunResult run = cli({"--comune", "L'Aquila (AQ)", "--format", "csv"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("velmaro-cli: " + m_database.string()
+                                + ": the grid values cannot be "
+                                  "read: ",
+                            0),
+              0U)
+        << run.err;
+    const std::vector<Row> rows = csvRows(run.out);
+    ASSERT_EQ(rows.size(), 4U);
+    expectFields(rows[1], {{"limit_state", "SLD"}, {"ag_g", "0.130"}, {"error", ""}});
+    expectFields(rows[2], {{"limit_state", "SLV"}, {"TR", "475"}, {"ag_g", ""}});
+    EXPECT_NE(rows[2].at("error").find("TR475 Ag"), std::string::npos) << rows[2].at("error");
+
+    const RunResult batch = cli({"batch"}, "comune,vn,cu,limit_state\n"
+                                           "L'Aquila (AQ),50,II,SLV\n"
+                                           "L'Aquila (AQ),50,II,SLD\n");
+    EXPECT_EQ(batch.exitCode, 3);
+    const std::vector<Row> batchRows = csvRows(batch.out);
+    ASSERT_EQ(batchRows.size(), 2U);
+    EXPECT_NE(batchRows[0].at("error"), "");
+    EXPECT_EQ(batchRows[1].at("error"), "");
+}
+
 // "Database.mdb" beside the executable is the default, as the window has it.
 TEST(Cli, DefaultDatabaseLiesBesideTheProgram)
 {

@@ -61,7 +61,7 @@ int run(CommandContext& context)
     for (const std::string& limitState : request->limitStates) {
         const engine::SiteOutput output =
             session->compute(*site, request->vn, request->cu, limitState);
-        if (output.databaseError) {
+        if (output.databaseError && !databaseFailed) {
             databaseFailed = true;
             context.err << "velmaro-cli: " << request->database.string()
                         << ": the grid values cannot be read: " << output.databaseError->detail
