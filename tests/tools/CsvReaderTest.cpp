@@ -85,6 +85,10 @@ TEST(CsvReader, ErrorsSayWhere)
         {"overlong lead byte", "\xC0\xAF\n", "1:1: text is not UTF-8"},
         {"sequence cut by the end", "x,\xE2\x82", "1:3: text is not UTF-8"},
         {"bad byte in a quoted field", "\"a\xFF\"\n", "1:3: text is not UTF-8"},
+        {"character cut short by a separator", "\xC3,x\n", "1:1: text is not UTF-8"},
+        // A CR alone ends a line for the positions too.
+        {"position after a CR line end", "a\rb\"c\n",
+         "2:2: quote inside a field that is not quoted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -137,6 +137,9 @@ TEST(DatabaseBuilder, BadInputIsReportedWithFileLineAndColumn)
          "regions.csv:1:8: missing column \"Regione\""},
         {"non-numeric grid value", &DataFixture::grid, nonNumericGrid,
          "grid.csv:2:9: column \"ag30\": \"abc\" is not a number"},
+        // A control character in the value must not break the message's single line.
+        {"tab in a number", &DataFixture::regions, "ID,Regione\n1\t,Abruzzo\n",
+         "regions.csv:2:1: column \"ID\": \"1\\x09\" is not a whole number"},
         {"decimal comma in a coordinate", &DataFixture::comuni,
          "ID,Comune,Provincia,Latitudine,Longitudine\n1,L'Aquila,1,\"42,354\",13.392\n",
          "comuni.csv:2:14: column \"Latitudine\": \"42,354\" is not a number with \".\" as "
