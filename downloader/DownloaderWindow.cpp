@@ -5,6 +5,7 @@
 #include "common/ProductTable.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
+#include "common/gui/MakerWebLabel.h"
 #include "downloader/InstallProcedure.h"
 #include "downloader/Transfer.h"
 
@@ -77,19 +78,8 @@ DownloaderWindow::DownloaderWindow(QString commandText,
     m_progressBar1->setVisible(false);
     layout->addWidget(m_progressBar1);
 
-    m_label7 = new QLabel(m_setup.makerWeb, this);
-    m_label7->setObjectName(u"Label7"_s);
-    m_label7->setAlignment(Qt::AlignCenter);
-    QFont webFont(u"Arial"_s, 12);
-    webFont.setBold(true);
-    webFont.setItalic(true);
-    m_label7->setFont(webFont);
-    QPalette grey = m_label7->palette();
-    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    m_label7->setPalette(grey);
-    auto* webRow = new QHBoxLayout;
-    webRow->addStretch(1);
-    webRow->addWidget(m_label7, 1);
+    m_label7 = common::gui::makeMakerWebLabel(m_setup.makerWeb, this);
+    QLayout* webRow = common::gui::makeMakerWebRow(m_label7);
     layout->addLayout(webRow);
     setFixedWidth(420);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,6 +1,7 @@
 #include "starter/StarterWindow.h"
 
 #include "common/gui/Dialogs.h"
+#include "common/gui/MakerWebLabel.h"
 #include "starter/Handover.h"
 
 #include <QFont>
@@ -33,20 +34,8 @@ StarterWindow::StarterWindow(QString commandText,
     m_label2 = new QLabel(u"Avvio dell'applicazione in corso, attendere..."_s, this);
     m_label2->setObjectName(u"Label2"_s);
 
-    m_label7 = new QLabel(makerWeb, this);
-    m_label7->setObjectName(u"Label7"_s);
-    m_label7->setAlignment(Qt::AlignCenter);
-    QFont webFont(u"Arial"_s, 12);
-    webFont.setBold(true);
-    webFont.setItalic(true);
-    m_label7->setFont(webFont);
-    QPalette grey = m_label7->palette();
-    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    m_label7->setPalette(grey);
-
-    auto* webRow = new QHBoxLayout;
-    webRow->addStretch(1);
-    webRow->addWidget(m_label7, 1);
+    m_label7 = common::gui::makeMakerWebLabel(makerWeb, this);
+    QLayout* webRow = common::gui::makeMakerWebRow(m_label7);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label2);
     layout->addLayout(webRow);
