@@ -343,6 +343,49 @@ TEST_F(HandGridTest, LastRowOfADuplicatedCodeSuppliesTheValues)
     }
 }
 
+TEST_F(HandGridTest, EveryPointIsInterpolatedInThePeriodBeforeTheWeighting)
+{
+    // ag at 201 and 475 years far apart and unlike from point to point, so weighting first and
+    // interpolating after, or taking other columns, gives another value.
+    struct Point
+    {
+        int code;
+        float lat, lon;
+        double ag201, ag475;
+    };
+    const Point points[] = {{1, 45.0F, 9.1F, 1.0, 4.0},
+                            {2, 45.1F, 9.0F, 2.0, 2.5},
+                            {3, 45.0F, 8.85F, 0.5, 3.0},
+                            {4, 44.8F, 9.0F, 3.0, 3.2}};
+    std::string rows;
+    for (const Point& p : points) {
+        GridNode n = node(p.code, p.lat, p.lon, 9.0);
+        n.values[15] = p.ag201; // "TR201 Ag"
+        n.values[18] = p.ag475; // "TR475 Ag"
+        rows += gridRowSql(p.code, n);
+    }
+    const auto file = write(rows);
+    const HazardGrid grid = loadHazardGrid(file);
+    SiteComputer computer(grid, file);
+    const SiteOutput out = computer.Calcola(site("9", "45", "I ", "SLV")); // 332 years
+    ASSERT_EQ(out.text5, "332");
+    double sum = 0.0;
+    double weights = 0.0;
+    for (std::size_t k = 1; k <= 4; ++k) {
+        const Point& p = points[static_cast<std::size_t>(out.site.Nearest[k]) - 1];
+        const auto p1 = static_cast<float>(p.ag201);
+        const auto p2 = static_cast<float>(p.ag475);
+        const auto at = static_cast<float>(
+            std::pow(10.0, std::log10(p1)
+                               + std::log10(static_cast<double>(p2 / p1))
+                                     * std::log10(332.0 / 201.0) / std::log10(475.0 / 201.0)));
+        sum += static_cast<double>(at) / out.distanceKm[k];
+        weights += 1.0 / out.distanceKm[k];
+    }
+    EXPECT_FLOAT_EQ(out.site.Ag, static_cast<float>(sum / weights));
+    EXPECT_EQ(out.site.F0, 2.5F); // equal at both periods
+}
+
 TEST_F(HandGridTest, MissingPeriodColumnFailsOnlyThePeriodsThatNeedIt)
 {
     std::string table = gridTableSql();
