@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
@@ -564,6 +565,11 @@ void Form1::Calcola()
                                   &m_output.text12, &m_output.text13};
     for (std::size_t i = 0; i < std::size(texts); ++i) {
         m_text[i + 3]->setText(fromStd(*texts[i]));
+    }
+    // The point's coordinates are compared with "." but shown with the user's decimal mark.
+    const QString mark = QLocale().decimalPoint();
+    for (const int box : {7, 8}) {
+        m_text[box]->setText(m_text[box]->text().replace(u'.', mark));
     }
     // A database failure leaves the parameter boxes empty; the user is told nothing more.
     if (m_output.drawRequested) {

@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -83,6 +84,7 @@ private slots:
     void typedSiteAfterASardinianMunicipalityGetsItsOwnValues();
     void filtersNarrowTheMunicipalityList();
     void choosingAMunicipalityFillsTheBoxesAndComputes();
+    void pointCoordinatesFollowTheUsersDecimalMark();
     void enteringACoordinateBoxSelectsItsText();
     void usageStatisticsFollowTheClockAcrossMidnight();
     void damagedUsageFileIsResetAtStartUp();
@@ -452,6 +454,24 @@ void Form1Test::choosingAMunicipalityFillsTheBoxesAndComputes()
     QVERIFY(run.pick(2, u"IV"_s));
     QCOMPARE(runs, 5);
     QCOMPARE(run.textOf(3), u"100"_s);
+}
+
+void Form1Test::pointCoordinatesFollowTheUsersDecimalMark()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    QVERIFY(run.pick(4, u"L'Aquila (AQ)"_s));
+    const QString longitude = QString::fromStdString(run.form().lastOutput().text7);
+    const QString latitude = QString::fromStdString(run.form().lastOutput().text8);
+    QLocale::setDefault(before);
+    // The engine keeps "." so the coincident-site test never depends on the locale.
+    QVERIFY(longitude.contains(u'.'));
+    QCOMPARE(run.textOf(7), QString(longitude).replace(u'.', u','));
+    QCOMPARE(run.textOf(8), QString(latitude).replace(u'.', u','));
+    QCOMPARE(run.form().controlText(u"Text8"_s), run.textOf(8));
 }
 
 void Form1Test::enteringACoordinateBoxSelectsItsText()
