@@ -327,7 +327,9 @@ void UpdateClient::countDownload(qint64 bytes)
 {
     common::UsageStats& stats = m_ui.usageStats();
     stats.DownloadedFiles += 1;
-    stats.DownloadedMegabytes += static_cast<float>(static_cast<double>(bytes) / 1000000.0);
+    // Added in double and rounded to single once, as Downloader counts its installs.
+    stats.DownloadedMegabytes = static_cast<float>(static_cast<double>(stats.DownloadedMegabytes)
+                                                   + static_cast<double>(bytes) / 1000000.0);
 }
 
 } // namespace velmaro::update

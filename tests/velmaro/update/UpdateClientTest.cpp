@@ -255,6 +255,20 @@ TEST_F(UpdateClientTest, NoFetchesTheFilesThenTheNewExecutable)
     EXPECT_FALSE(folder.existsWork(u"velmaro.tmp.sig"_s));
 }
 
+TEST_F(UpdateClientTest, DownloadedMegabytesAreRoundedToSingleOnce)
+{
+    // 0.001 MB already counted plus 23 bytes: adding two singles would give 0.00102300011.
+    ui.stats.DownloadedMegabytes = 0.001F;
+    offer(u"1.00.31"_s, {{u"\\a.dat"_s, u"1"_s}});
+    publish(u"\\a.dat"_s, QByteArray(23, 'a'));
+    makeClient();
+    runCheck();
+    ASSERT_EQ(ui.stats.DownloadedFiles, 1);
+    EXPECT_EQ(ui.stats.DownloadedMegabytes,
+              static_cast<float>(static_cast<double>(0.001F) + 23.0 / 1000000.0));
+    EXPECT_NE(ui.stats.DownloadedMegabytes, 0.001F + static_cast<float>(23.0 / 1000000.0));
+}
+
 TEST_F(UpdateClientTest, NothingToFetchWithADeclinedVersion)
 {
     offer(u"1.00.32 del 01/01/2014"_s);
