@@ -271,12 +271,14 @@ void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
         for (std::size_t i = 0; i < 4; ++i) {
             for (int k = 0; k < data.nodeCount; ++k) {
                 const ReportNode& n = data.nodes[static_cast<std::size_t>(k)];
+                // The grid table holds ag [g/10] 0.26297, F0 2.4951, Tc* 0.17895: every digit is
+                // shown, so the rows can be checked against the published table.
                 for (const TabulatedValues& v : n.tabulated[i]) {
                     rows.push_back({text(std::string(limitStateText(data.states[i].state))),
                                     QString::number(k + 1), QString::number(n.code),
                                     QString::number(v.periodYears),
-                                    number(static_cast<double>(v.ag) / 10.0, 5), number(v.F0, 4),
-                                    number(v.Tc, 4)});
+                                    number(static_cast<double>(v.ag) / 10.0, 6), number(v.F0, 4),
+                                    number(v.Tc, 5)});
                 }
             }
         }

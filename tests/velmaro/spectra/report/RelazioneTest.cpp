@@ -218,6 +218,27 @@ TEST_F(ReportFixture, PdfHoldsEveryPartOfTheReport)
     }
 }
 
+TEST_F(ReportFixture, TabulatedValuesKeepEveryDigitOfTheGridTable)
+{
+    velmaro::engine::SiteComputer computer(m_grid, database());
+    auto data = gatherReportData(computer, siteAt("42.02", "13.03"), request());
+    ASSERT_TRUE(data.has_value()) << data.error().detail;
+    // Values as the real grid holds them (five significant digits, ag in tenths of g): rounded
+    // to four decimals they would no longer match the published table.
+    ASSERT_EQ(data->nodes[0].tabulated[2].size(), 1u) << "TR 475 is tabulated";
+    data->nodes[0].tabulated[2][0] = TabulatedValues{475, 0.26297F, 2.4951F, 0.17895F};
+    const std::filesystem::path pdf = folder() / "Digits.pdf";
+    auto written = writeRelazione(*data, pdf);
+    ASSERT_TRUE(written.has_value()) << written.error().detail;
+    const std::string text = pdfText(pdf);
+    if (text.empty()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    for (const char* digits : {"0.026297", "2.4951", "0.17895"}) {
+        EXPECT_NE(text.find(digits), std::string::npos) << "missing: " << digits;
+    }
+}
+
 TEST_F(ReportFixture, UnwritablePlaceLeavesNoFile)
 {
     velmaro::engine::SiteComputer computer(m_grid, database());
