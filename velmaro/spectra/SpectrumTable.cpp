@@ -128,7 +128,9 @@ std::vector<double> periodRange(double tMaxS, double stepS)
     periods.reserve(count);
     // Dividing by a whole number of steps per second keeps 0.07 as 0.07, not 0.07000000000000001.
     const double perSecond = 1.0 / stepS;
-    const bool wholePerSecond = std::abs(perSecond - std::round(perSecond)) < 1e-9;
+    // A step of many seconds has no whole number of steps per second (0 would divide by zero).
+    const bool wholePerSecond =
+        std::round(perSecond) >= 1.0 && std::abs(perSecond - std::round(perSecond)) < 1e-9;
     for (std::size_t i = 0; i < count; ++i) {
         const auto k = static_cast<double>(i);
         periods.push_back(wholePerSecond ? k / std::round(perSecond) : k * stepS);

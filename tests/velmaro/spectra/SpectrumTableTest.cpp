@@ -53,6 +53,9 @@ TEST(PeriodRange, EvenStepsIncludingTheEnd)
         {"the usual 0..4 s by 0.01 s", 4.0, 0.01, 401, 4.0},
         {"an end between steps is left out", 1.05, 0.1, 11, 1.0},
         {"a step that is no divisor of one second", 1.0, 0.3, 4, 0.9},
+        {"steps of whole seconds", 6.0, 2.0, 4, 6.0},
+        // 1/step is nearly 0 here: the periods must still be k x step, not k / 0
+        {"a step far longer than a second", 6e9, 2e9, 4, 6e9},
         {"no step", 4.0, 0.0, 0, 0.0},
         {"no range", 0.0, 0.01, 0, 0.0},
     };
@@ -62,7 +65,7 @@ TEST(PeriodRange, EvenStepsIncludingTheEnd)
         ASSERT_EQ(periods.size(), c.count);
         if (c.count > 0) {
             EXPECT_EQ(periods.front(), 0.0);
-            EXPECT_NEAR(periods.back(), c.last, 1e-12);
+            EXPECT_NEAR(periods.back(), c.last, 1e-12 * std::max(1.0, c.last));
         }
     }
     // Whole steps per second give the nearest double of each decimal, so CSV texts stay short.
