@@ -29,6 +29,17 @@ std::optional<double> numberOf(const std::string& text)
     return value;
 }
 
+// A limit of an option as a plain decimal text: "0.0001", "1", "100".
+std::string plainText(double value)
+{
+    std::string text = spectra::fixedText(value, 4);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
 const std::string kHelp =
     std::string(
         "Usage: velmaro-cli spectrum (--lat TEXT --lon TEXT [--region TEXT] | --comune TEXT)\n"
@@ -153,8 +164,9 @@ common::Expected<SpectraSettings> spectraSettingsFrom(const ParsedArguments& arg
         }
         const auto value = numberOf(*text);
         if (!value || *value < n.min || *value > n.max) {
+            // Plain decimals: the shortest text of 0.0001 would read "1e-04".
             return bad(std::string(n.name) + " \"" + *text + "\" is not a number from "
-                       + spectra::numberText(n.min) + " to " + spectra::numberText(n.max));
+                       + plainText(n.min) + " to " + plainText(n.max));
         }
         *n.target = *value;
     }

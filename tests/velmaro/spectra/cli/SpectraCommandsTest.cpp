@@ -145,6 +145,7 @@ TEST_F(SpectraCommands, BadSettingsAreRefusedWithTheirOption)
         {{"--damping", "-1"}, "--damping"},
         {{"--relative-height", "1.5"}, "--relative-height"},
         {{"--step", "0"}, "--step"},
+        {{"--step", "0.00001"}, "from 0.0001 to 100"}, // the range in plain decimals
         {{"--t-max", "100", "--step", "0.0001"}, "more than 100000 periods"},
         {{"--limit-state", "SLV"}, "four limit states"},
         {{"--format", "xml"}, "--format"},
