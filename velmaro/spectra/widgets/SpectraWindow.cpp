@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
 #include <QLineSeries>
 #include <QMenuBar>
 #include <QPointer>
@@ -144,6 +145,8 @@ void SpectraWindow::buildControls()
 
     m_chart = new QChart;
     m_chart->legend()->setAlignment(Qt::AlignBottom);
+    // A short piece of each curve, so the dashed design spectra differ from the elastic ones.
+    m_chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     m_chartView = new QChartView(m_chart);
     m_chartView->setObjectName(u"chartView"_s);
     m_chartView->setRenderHint(QPainter::Antialiasing);
@@ -357,7 +360,10 @@ void SpectraWindow::showTable()
             m_keyValues->setItem(static_cast<int>(r), static_cast<int>(c), item);
         }
     }
-    m_keyValues->resizeColumnsToContents();
+    // The values share the window's width instead of leaving a blank strip on the right.
+    QHeaderView* columns = m_keyValues->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Stretch);
+    columns->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_status->setText(u"Sottosuolo %1, %2, ξ %3%, q %4 / %5"_s.arg(
         m_soil->currentText(), m_topography->currentText(),
         fromStd(fixedText(table.conditions.dampingPercent, 1)),
