@@ -93,6 +93,11 @@ bool isCurrent(const std::vector<FileStamp>& record, const FileStamp& serverEntr
     return false;
 }
 
+bool isRecordable(const FileStamp& entry)
+{
+    return entry.name.find('"') == std::string::npos && entry.stamp.find('"') == std::string::npos;
+}
+
 void recordInstalled(std::vector<FileStamp>& record, const FileStamp& entry)
 {
     for (FileStamp& local : record) {

@@ -36,6 +36,10 @@ std::vector<FileStamp> readServerList(const std::filesystem::path& file);
 // and a stamp equal to or greater than its stamp (bytes compared as text).
 bool isCurrent(const std::vector<FileStamp>& record, const FileStamp& serverEntry);
 
+// True when "liveupdate.txt" can hold `entry` as it is: neither its name nor its stamp holds a
+// double quote, which a quoted item cannot carry (the entry would never read back as current).
+bool isRecordable(const FileStamp& entry);
+
 // Sets the stamp of the first entry named `entry.name` or appends the entry at the end.
 void recordInstalled(std::vector<FileStamp>& record, const FileStamp& entry);
 

@@ -133,7 +133,8 @@ void UpdateClient::StartLiveUpdate()
     m_currentFile = 0;
     for (const FileStamp& entry :
          readServerList(fsPath(joined(m_env.programFolder, u"lastupdate.txt"_s)))) {
-        if (isCurrent(*record, entry)) {
+        // An entry the record cannot hold would be fetched again at every check.
+        if (isCurrent(*record, entry) || !isRecordable(entry)) {
             continue;
         }
         // A name that could leave the program folder is never fetched nor recorded.

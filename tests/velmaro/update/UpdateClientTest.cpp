@@ -506,6 +506,27 @@ TEST_F(UpdateClientTest, HostileNamesAreSkippedAndTheRestInstalls)
     EXPECT_EQ(QDir(folder.root()).entryList(QDir::Files), QStringList());
 }
 
+TEST_F(UpdateClientTest, EntriesTheRecordCannotHoldAreSkipped)
+{
+    // Unquoted items may carry a double quote, which a quoted record line would lose.
+    ASSERT_TRUE(server.put(u"Software/velmaro.txt"_s,
+                           "\"1.00.31\",\"d\"\r\n\\a\"b.dat,1\r\n\\c.dat,2\"x\r\n"
+                           "\"\\good.dat\",\"1\"\r\n"));
+    publish(u"\\a\"b.dat"_s, "a");
+    publish(u"\\c.dat"_s, "c");
+    publish(u"\\good.dat"_s, "good");
+    makeClient();
+    runCheck();
+    EXPECT_EQ(ui.textList().front(), u"rilevato 1 file da aggiornare, inizio download..."_s);
+    EXPECT_EQ(record(), recordOf({{u"\\good.dat"_s, u"1"_s}}));
+
+    // Nothing is fetched again at the next check.
+    ui = FakeUi();
+    runCheck();
+    EXPECT_EQ(ui.textList(), QStringList{u"tutti i files sono aggiornati"_s});
+    EXPECT_EQ(ui.stats.DownloadedFiles, 0);
+}
+
 TEST_F(UpdateClientTest, FailedTransfersStopTheChainSilently)
 {
     offer(u"1.00.31"_s,
