@@ -307,8 +307,15 @@ void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
         painter.setFont(font);
         paintSpectraChart(painter, area, data.spectra, data.chartComponent);
     });
-    page.paragraph(u"Linee continue: spettri elastici; tratteggiate: spettri di progetto degli "
-                   u"stati limite ultimi (η = 1/q)."_s);
+    // With q = 1 no design curve is drawn, and the note must not promise dashed lines.
+    bool hasDesignCurves = false;
+    for (const SpectrumCurve& curve : spectrumCurves(data.spectra, data.chartComponent)) {
+        hasDesignCurves = hasDesignCurves || curve.isDesign;
+    }
+    page.paragraph(hasDesignCurves
+                       ? u"Linee continue: spettri elastici; tratteggiate: spettri di progetto "
+                         u"degli stati limite ultimi (η = 1/q)."_s
+                       : u"Spettri elastici dei quattro stati limite (q = 1)."_s);
     const KeyValueTable keys = keyValueTable(data.spectra, data.chartComponent);
     QStringList header;
     for (const std::string& h : keys.header) {

@@ -239,6 +239,40 @@ TEST_F(ReportFixture, TabulatedValuesKeepEveryDigitOfTheGridTable)
     }
 }
 
+TEST_F(ReportFixture, ChartNoteNamesOnlyTheCurvesDrawn)
+{
+    velmaro::engine::SiteComputer computer(m_grid, database());
+    struct Case
+    {
+        const char* why;
+        DesignFactors factors;
+        Component component;
+        bool dashed;
+    };
+    const Case cases[] = {
+        {"q 3: SLV and SLC design curves", {3.0, 1.5}, Component::Horizontal, true},
+        {"q 1: the elastic curves alone", {1.0, 1.5}, Component::Horizontal, false},
+        {"vertical q 1.5 even with q 1", {1.0, 1.5}, Component::Vertical, true},
+        {"vertical q 1", {3.0, 1.0}, Component::Vertical, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReportRequest r = request();
+        r.factors = c.factors;
+        r.chartComponent = c.component;
+        auto data = gatherReportData(computer, siteAt("42.02", "13.03"), r);
+        ASSERT_TRUE(data.has_value()) << data.error().detail;
+        const std::filesystem::path pdf = folder() / "Note.pdf";
+        ASSERT_TRUE(writeRelazione(*data, pdf).has_value());
+        const std::string text = pdfText(pdf);
+        if (text.empty()) {
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        }
+        EXPECT_EQ(text.find("tratteggiate") != std::string::npos, c.dashed);
+        EXPECT_EQ(text.find("SLV q = ") != std::string::npos, c.dashed) << "the legend";
+    }
+}
+
 TEST_F(ReportFixture, UnwritablePlaceLeavesNoFile)
 {
     velmaro::engine::SiteComputer computer(m_grid, database());
