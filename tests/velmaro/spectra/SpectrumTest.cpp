@@ -248,10 +248,18 @@ TEST(DesignSpectrum, UltimateStatesUseOneOverQWithTheFloor)
         {"0.0435 raised to 0.2 ag", 3.0, 0.05},
         {"0.0245 raised to 0.2 ag", 4.0, 0.05},
     };
+    // 1/q takes the place of eta altogether: a damping of 10 % leaves the design ordinates as
+    // they are.
+    SiteConditions damped = siteOn(SoilCategory::C, TopographyCategory::T2);
+    damped.dampingPercent = 10.0;
+    auto slvDamped =
+        designShape(shapeOf(Component::Horizontal, kSite, damped), LimitState::SLV, 3.0);
+    ASSERT_TRUE(slvDamped.has_value());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_NEAR(spectralAccelerationG(*slv, c.T), c.Sd, 1e-10);
         EXPECT_NEAR(spectralAccelerationG(*slc, c.T), c.Sd, 1e-10);
+        EXPECT_NEAR(spectralAccelerationG(*slvDamped, c.T), c.Sd, 1e-10) << "xi 10 %";
     }
 }
 
@@ -261,12 +269,15 @@ TEST(DesignSpectrum, ServiceabilityStatesKeepTheElasticSpectrum)
     conditions.dampingPercent = 10.0;
     const SpectrumShape elastic = shapeOf(Component::Horizontal, kSite, conditions);
     for (LimitState state : {LimitState::SLO, LimitState::SLD}) {
-        SCOPED_TRACE(limitStateText(state));
-        auto design = designShape(elastic, state, 4.0);
-        ASSERT_TRUE(design.has_value());
-        EXPECT_DOUBLE_EQ(design->eta, elastic.eta);
-        EXPECT_DOUBLE_EQ(design->floorG, 0.0);
-        EXPECT_NEAR(spectralAccelerationG(*design, 3.0), 0.106655447817, 1e-10);
+        // q plays no part here, so even a q below 1 is not refused.
+        for (double q : {4.0, 0.5}) {
+            SCOPED_TRACE(testing::Message() << limitStateText(state) << " q " << q);
+            auto design = designShape(elastic, state, q);
+            ASSERT_TRUE(design.has_value());
+            EXPECT_DOUBLE_EQ(design->eta, elastic.eta);
+            EXPECT_DOUBLE_EQ(design->floorG, 0.0);
+            EXPECT_NEAR(spectralAccelerationG(*design, 3.0), 0.106655447817, 1e-10);
+        }
     }
 }
 
