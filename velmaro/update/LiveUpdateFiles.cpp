@@ -31,9 +31,50 @@ bool isSeparator(char c)
     return c == '\\' || c == '/';
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Windows opens a device, not a file in the folder, for these names with any extension.
+bool isDeviceName(std::string_view part)
+{
+    std::string_view base = part.substr(0, part.find('.'));
+    while (!base.empty() && base.back() == ' ') {
+        base.remove_suffix(1);
+    }
+    for (const std::string_view device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
+        if (equalsIgnoringCase(base, device)) {
+            return true;
+        }
+    }
+    if (base.size() < 4
+        || !(equalsIgnoringCase(base.substr(0, 3), "com")
+             || equalsIgnoringCase(base.substr(0, 3), "lpt"))) {
+        return false;
+    }
+    const std::string_view number = base.substr(3);
+    // A digit, or a superscript one, two or three in UTF-8 or in Latin-1.
+    return (number.size() == 1
+            && ((number[0] >= '0' && number[0] <= '9') || number == "\xb9" || number == "\xb2"
+                || number == "\xb3"))
+           || number == "\xc2\xb9" || number == "\xc2\xb2" || number == "\xc2\xb3";
+}
+
 bool isPlainPart(std::string_view part)
 {
-    if (part.empty() || part == "." || part == "..") {
+    if (part.empty() || part == "." || part == ".." || isDeviceName(part)) {
         return false;
     }
     for (const char c : part) {

@@ -50,8 +50,8 @@ std::string localRecordText(const std::vector<FileStamp>& record);
 // The local path of the live-update name `name` inside `programFolder`, or nothing when the name
 // could leave it: a name must begin with a separator and consist of plain parts; a part that is
 // empty (a second root, "\/etc"), "." or "..", holds a drive or stream colon, a control character
-// or ends in a dot or blank is refused, and so is a name that resolves outside the folder through
-// a symbolic link.
+// or ends in a dot or blank, or is a Windows device name ("NUL", "com1.txt", on every platform)
+// is refused, and so is a name that resolves outside the folder through a symbolic link.
 std::optional<QString> confinedTarget(const QString& programFolder, std::string_view name);
 
 // The server path of a live-update name: "/Software/Velmaro" followed by the name, "\" as "/".

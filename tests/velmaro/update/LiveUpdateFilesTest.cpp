@@ -92,6 +92,12 @@ TEST(LiveUpdateFiles, NamesAreConfinedToTheProgramFolder)
         {"\\a\nb", QString(), "a control character"},
         {"\\outside\\evil.txt", QString(), "through a symbolic link to outside"},
         {"\\Modelli\\", QString(), "a trailing separator"},
+        {"\\Modelli\\nul.txt", QString(), "a device on Windows, whatever the extension"},
+        {"\\CON", QString(), "the console, in capitals"},
+        {"\\lpt1 .dat", QString(), "a printer port, blanks before the extension"},
+        {"\\com\xc2\xb9.txt", QString(), "a serial port with a superscript digit"},
+        {"\\console.txt", u"console.txt"_s, "only the whole base name is a device"},
+        {"\\com10.dat", u"com10.dat"_s, "two digits name no port"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
