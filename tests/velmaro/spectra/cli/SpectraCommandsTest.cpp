@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "tools/cli/Commands.h"
+#include "tools/dbbuild/DatabaseBuilder.h"
 
 using namespace velmaro::spectra;
 using namespace Qt::StringLiterals;
@@ -227,4 +228,56 @@ TEST_F(SpectraCommands, HelpListsTheCommands)
     const CliRun help = cli({"spectrum", "--help"}, false);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--q-vertical"), std::string::npos);
+}
+
+// L'Aquila on the real grid, SLV (TR 475), soil C, T2, q 3: the ordinates worked out by hand from
+// the four nodes' published values (26528, 26527, 26306, 26305, weighted by 1/d) and the
+// standard's formulas: ag 0.2607098 g, F0 2.363469, Tc* 0.3464622 s; SS 1.330292, S 1.596351,
+// TB 0.1720432 s, TC 0.5161295 s, TD 2.642839 s, plateau ag S F0 = 0.9836387 g.
+TEST(SpectraCommandsRealData, LAquilaMatchesTheHandComputation)
+{
+    const std::filesystem::path data = VELMARO_TEST_DATA_DIR;
+    if (!std::filesystem::exists(data / "grid.csv")) {
+        GTEST_SKIP() << "no real data in " << VELMARO_TEST_DATA_DIR;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path database = dir.path().toStdString() + "/Database.mdb";
+    auto built = velmaro::tools::buildDatabase(data, database);
+    ASSERT_TRUE(built.has_value()) << built.error().detail;
+
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = velmaro::cli::runCli(
+        {"spectrum", "--comune", "L'Aquila (AQ)", "--soil", "C", "--topography", "T2", "--q", "3",
+         "--t-max", "4", "--step", "0.1", "--database", database.string()},
+        in, out, err, dir.path().toStdString());
+    ASSERT_EQ(status, 0) << err.str();
+    auto columns = readSpectraCsv(out.str());
+    ASSERT_TRUE(columns.has_value()) << columns.error().detail;
+    ASSERT_EQ(columns->periods.size(), 41u);
+    const SpectrumColumns::Ordinates& slv = columns->states[2];
+    struct Case
+    {
+        const char* why;
+        std::size_t row; // T = row / 10 s
+        const std::vector<double>* column;
+        double value;
+    };
+    const Case cases[] = {
+        {"Se(0) = ag S", 0, &slv.Se, 0.4161843307},
+        {"Se on the plateau", 3, &slv.Se, 0.9836386654},
+        {"Se at 1 s: plateau TC / T", 10, &slv.Se, 0.5076849366},
+        {"Se at 3 s: plateau TC TD / T^2", 30, &slv.Se, 0.1490810797},
+        {"Sd on the plateau: plateau / q", 3, &slv.Sd, 0.3278795551},
+        {"Sd at 4 s raised to 0.2 ag", 40, &slv.Sd, 0.0521419665},
+        {"Sve on its plateau: ag ST Fv, Fv 1.629155", 1, &slv.Sve, 0.5096839962},
+        {"SDe at 2 s: Se (T / 2 pi)^2 in metres", 20, &slv.SDe, 0.2522233050},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        // The engine carries single precision: agreement to about 1e-7 is all there is.
+        EXPECT_NEAR((*c.column)[c.row], c.value, c.value * 1e-6);
+    }
 }
