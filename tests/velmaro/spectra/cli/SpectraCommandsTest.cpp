@@ -249,10 +249,10 @@ TEST(SpectraCommandsRealData, LAquilaMatchesTheHandComputation)
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
-    const int status = velmaro::cli::runCli(
-        {"spectrum", "--comune", "L'Aquila (AQ)", "--soil", "C", "--topography", "T2", "--q", "3",
-         "--t-max", "4", "--step", "0.1", "--database", database.string()},
-        in, out, err, dir.path().toStdString());
+    const std::vector<std::string> arguments{
+        "spectrum", "--comune", "L'Aquila (AQ)", "--soil", "C",          "--topography",   "T2",
+        "--q",      "3",        "--step",        "0.1",    "--database", database.string()};
+    const int status = velmaro::cli::runCli(arguments, in, out, err, dir.path().toStdString());
     ASSERT_EQ(status, 0) << err.str();
     auto columns = readSpectraCsv(out.str());
     ASSERT_TRUE(columns.has_value()) << columns.error().detail;
