@@ -418,7 +418,10 @@ common::Expected<void> Inet::start(const common::UpdateServer& address,
     }
 
     Request request;
-    request.url = url.toEncoded();
+    // curl reads ";type=" in an FTP path as a transfer mode (a listing for "d"); escaped, a
+    // semicolon stays part of the name.
+    request.url = url.adjusted(QUrl::RemovePath).toEncoded()
+                  + url.path(QUrl::FullyEncoded).toLatin1().replace(';', "%3B");
     request.host = address.host;
     request.user = address.user;
     request.isSize = isSize;

@@ -125,6 +125,34 @@ TEST_F(InetTest, ExecuteTakesTheCommandTexts)
     }
 }
 
+TEST_F(InetTest, ServerNamesAreTakenLiterally)
+{
+    struct Case
+    {
+        QString name;
+        const char* why;
+    };
+    const Case cases[] = {
+        {u"note;type=d.txt"_s, "curl would read ;type= as a transfer mode and cut the name"},
+        {u"100%25 v2.txt"_s, "a percent sign is no escape"},
+        {u"a#b?c.txt"_s, "no fragment, no query"},
+        {u"città.txt"_s, "letters beyond ASCII"},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QByteArray bytes = payload(1000 + i);
+        ASSERT_TRUE(server.put(u"Software/Velmaro/"_s + c.name, bytes));
+        const QString local = folder.workPath(u"n"_s + QString::number(i++) + u".tmp"_s);
+        ASSERT_TRUE(inet.get(server.address(), u"\\Software\\Velmaro\\"_s + c.name, local));
+        EXPECT_EQ(runToEnd(), kCompleted);
+        EXPECT_EQ(QFileInfo(local).size(), bytes.size());
+        ASSERT_TRUE(inet.size(server.address(), u"/Software/Velmaro/"_s + c.name));
+        EXPECT_EQ(runToEnd(), kCompleted);
+        EXPECT_EQ(inet.getChunk(1024), QString::number(bytes.size()));
+    }
+}
+
 TEST_F(InetTest, SizeReplyComesInChunks)
 {
     ASSERT_TRUE(server.put(u"Software/Velmaro/Velmaro.exe"_s, payload(1234567)));
