@@ -340,14 +340,25 @@ void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
     page.paragraph(text(data.databaseChecksum));
 }
 
+// The path as a QString and as UTF-8 text; std::string of a path is the ANSI code page on Windows.
+QString pathString(const std::filesystem::path& file)
+{
+    return QString::fromStdU16String(file.u16string());
+}
+
+std::string pathText(const std::filesystem::path& file)
+{
+    return pathString(file).toStdString();
+}
+
 } // namespace
 
 common::Expected<void> writeRelazione(const ReportData& data, const std::filesystem::path& pdfFile)
 {
-    QSaveFile file(QString::fromStdString(pdfFile.string()));
+    QSaveFile file(pathString(pdfFile));
     if (!file.open(QIODevice::WriteOnly)) {
         return common::makeError(common::ErrorCode::WriteFailed,
-                                 pdfFile.string() + ": " + file.errorString().toStdString());
+                                 pathText(pdfFile) + ": " + file.errorString().toStdString());
     }
     {
         QPdfWriter writer(&file);
@@ -361,7 +372,7 @@ common::Expected<void> writeRelazione(const ReportData& data, const std::filesys
         if (!painter.begin(&writer)) {
             file.cancelWriting();
             return common::makeError(common::ErrorCode::WriteFailed,
-                                     pdfFile.string() + ": the PDF could not be started");
+                                     pathText(pdfFile) + ": the PDF could not be started");
         }
         PageWriter page(writer, painter,
                         u"Velmaro "_s + text(data.programVersion) + u" · "_s
@@ -373,7 +384,7 @@ common::Expected<void> writeRelazione(const ReportData& data, const std::filesys
     }
     if (!file.commit()) {
         return common::makeError(common::ErrorCode::WriteFailed,
-                                 pdfFile.string() + ": " + file.errorString().toStdString());
+                                 pathText(pdfFile) + ": " + file.errorString().toStdString());
     }
     return {};
 }

@@ -41,18 +41,29 @@ std::int16_t periodOf(const std::string& text)
     return static_cast<std::int16_t>(value);
 }
 
+// The path as a QString and as UTF-8 text; std::string of a path is the ANSI code page on Windows.
+QString pathString(const std::filesystem::path& file)
+{
+    return QString::fromStdU16String(file.u16string());
+}
+
+std::string pathText(const std::filesystem::path& file)
+{
+    return pathString(file).toStdString();
+}
+
 } // namespace
 
 common::Expected<std::string> fileChecksum(const std::filesystem::path& file)
 {
-    QFile in(QString::fromStdString(file.string()));
+    QFile in(pathString(file));
     if (!in.open(QIODevice::ReadOnly)) {
         return common::makeError(common::ErrorCode::ReadFailed,
-                                 file.string() + ": " + in.errorString().toStdString());
+                                 pathText(file) + ": " + in.errorString().toStdString());
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&in)) {
-        return common::makeError(common::ErrorCode::ReadFailed, file.string() + ": not readable");
+        return common::makeError(common::ErrorCode::ReadFailed, pathText(file) + ": not readable");
     }
     return hash.result().toHex().toStdString();
 }
@@ -72,7 +83,7 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
     data.limitState = input.combo3;
     data.chartComponent = request.chartComponent;
     data.programVersion = request.programVersion;
-    data.databaseName = request.databaseFile.filename().string();
+    data.databaseName = pathText(request.databaseFile.filename());
 
     std::array<engine::SiteOutput, 4> outputs;
     std::array<HazardParameters, 4> hazard{};

@@ -66,7 +66,8 @@ spin(const QString& name, double min, double max, double step, int decimals, dou
 
 std::filesystem::path databaseOf(const window::SiteWindow& site)
 {
-    return QDir(site.programFolder()).filePath(u"Database.mdb"_s).toStdString();
+    return std::filesystem::path(
+        QDir(site.programFolder()).filePath(u"Database.mdb"_s).toStdU16String());
 }
 
 engine::SiteInput inputOf(const window::SiteWindow& site)
@@ -433,7 +434,8 @@ common::Expected<void> SpectraWindow::writeReport(const QString& file)
         fail(u"Nessun valore al sito: la relazione non può essere scritta."_s);
         return report.error();
     }
-    common::Expected<void> written = writeRelazione(*report, file.toStdString());
+    common::Expected<void> written =
+        writeRelazione(*report, std::filesystem::path(file.toStdU16String()));
     if (!written) {
         fail(u"Impossibile scrivere il file %1."_s.arg(QDir::toNativeSeparators(file)));
     }

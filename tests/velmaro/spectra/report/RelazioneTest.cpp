@@ -273,6 +273,31 @@ TEST_F(ReportFixture, ChartNoteNamesOnlyTheCurvesDrawn)
     }
 }
 
+TEST_F(ReportFixture, AccentedFolderAndFileNamesAreKept)
+{
+    // Italian folder names such as "Università" must reach the file system unchanged.
+    const std::filesystem::path folderWithAccent = folder() / u8"Università";
+    std::filesystem::create_directories(folderWithAccent);
+    const std::filesystem::path copied = folderWithAccent / u8"Banca dati è.mdb";
+    std::filesystem::copy_file(database(), copied);
+    velmaro::engine::SiteComputer computer(m_grid, copied);
+    ReportRequest r = request();
+    r.databaseFile = copied;
+    auto data = gatherReportData(computer, siteAt("42.02", "13.03"), r);
+    ASSERT_TRUE(data.has_value()) << data.error().detail;
+    EXPECT_EQ(data->databaseName, "Banca dati \xc3\xa8.mdb") << "UTF-8 text";
+    EXPECT_EQ(data->databaseChecksum, fileChecksum(database()).value());
+
+    const std::filesystem::path pdf = folderWithAccent / u8"Relazione ò.pdf";
+    auto written = writeRelazione(*data, pdf);
+    ASSERT_TRUE(written.has_value()) << written.error().detail;
+    EXPECT_EQ(readText(pdf).rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folderWithAccent),
+                            std::filesystem::directory_iterator{}),
+              2)
+        << "the database and the report, nothing under another name";
+}
+
 TEST_F(ReportFixture, UnwritablePlaceLeavesNoFile)
 {
     velmaro::engine::SiteComputer computer(m_grid, database());
