@@ -422,8 +422,12 @@ common::Expected<void> SpectraWindow::writeReport(const QString& file)
 {
     refresh();
     ReportRequest request;
-    request.municipality = toStd(m_site.controlText(u"Combo4"_s));
     request.province = toStd(m_site.controlText(u"Text14"_s));
+    // The main window empties the province once the coordinates no longer belong to the chosen
+    // municipality; the report must not name it for a site typed elsewhere.
+    if (!request.province.empty()) {
+        request.municipality = toStd(m_site.controlText(u"Combo4"_s));
+    }
     request.conditions = conditions();
     request.factors = factors();
     request.chartComponent = component();

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -86,6 +87,52 @@ private slots:
         // The spectra window computes on its own: the main window keeps its limit state.
         QCOMPARE(form.findChild<QComboBox*>(u"Combo3"_s)->currentText(), u"SLV"_s);
         QVERIFY(dialogs.messages().empty());
+    }
+
+    void reportNamesTheMunicipalityOnlyWhileTheSiteIsItsOwn()
+    {
+        test_support::TestProgramFolder folder;
+        QVERIFY(folder.isValid());
+        auto built = fixture::buildFixtureDatabase(folder.programFolder().toStdString());
+        QVERIFY2(built.has_value(), built ? "" : built.error().detail.c_str());
+        test_support::FakeDialogs dialogs;
+        test_support::FakeProcessLauncher launcher;
+        window::Form1Parts parts;
+        parts.programFolder = folder.programFolder();
+        parts.workFolder = folder.workFolder();
+        parts.dialogs = &dialogs;
+        parts.processLauncher = &launcher;
+        parts.clock = &folder.clock();
+        window::Form1 form(parts);
+        installSpectraWindow(form);
+        QVERIFY(form.startUp());
+        form.show();
+        SpectraWindow spectra(form);
+
+        pick(form.findChild<QComboBox*>(u"Combo4"_s), u"Prova (AQ)"_s);
+        const QString chosen = folder.workFolder() + u"/chosen.pdf"_s;
+        QVERIFY(spectra.writeReport(chosen).has_value());
+        const QString chosenText = pdfText(chosen);
+        if (chosenText.isEmpty()) {
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        }
+        QVERIFY(chosenText.contains(u"Prova (AQ)"_s));
+
+        typeInto(form.findChild<QLineEdit*>(u"Text1"_s), u"1"_s); // 13.031: a site of its own
+        const QString typed = folder.workFolder() + u"/typed.pdf"_s;
+        QVERIFY(spectra.writeReport(typed).has_value());
+        QVERIFY(!pdfText(typed).contains(u"Prova"_s));
+    }
+
+private:
+    static QString pdfText(const QString& pdf)
+    {
+        QProcess tool;
+        tool.start(u"pdftotext"_s, {pdf, u"-"_s});
+        if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
+            return {};
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput());
     }
 };
 
