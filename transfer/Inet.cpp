@@ -368,7 +368,7 @@ QString Inet::getChunk(int maxChars)
     if (maxChars <= 0 || m_replyPos >= m_reply.size()) {
         return {};
     }
-    const QString chunk = m_reply.mid(m_replyPos, maxChars);
+    QString chunk = m_reply.mid(m_replyPos, maxChars);
     m_replyPos += chunk.size();
     return chunk;
 }
