@@ -249,11 +249,12 @@ private:
 
         QByteArray user;
         QByteArray password;
-        if (!request.user.isEmpty()) {
+        if (!request.user.isEmpty() && request.passwordProvider) {
+            password = request.passwordProvider(request.user).toUtf8();
+        }
+        // Without a password the login is anonymous (curl's default), never the user with none.
+        if (!password.isEmpty()) {
             user = request.user.toUtf8();
-            if (request.passwordProvider) {
-                password = request.passwordProvider(request.user).toUtf8();
-            }
             curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
             curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         }

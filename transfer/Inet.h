@@ -34,7 +34,8 @@ namespace velmaro::transfer {
 //
 // The password is asked from the password provider (by default common::readUpdatePassword) on
 // the worker thread for every request and is sent only to the host of the address given; it is
-// never part of a URL, a reply, an error text or a log. FTP has no redirects; passive-mode replies
+// never part of a URL, a reply, an error text or a log. An empty user or an empty password gives
+// an anonymous login. FTP has no redirects; passive-mode replies
 // that name another address are ignored (the data connection goes to the same host).
 class Inet : public QObject
 {

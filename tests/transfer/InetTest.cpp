@@ -412,6 +412,41 @@ TEST_F(InetTest, PasswordComesFromTheEnvironmentByDefault)
     qunsetenv(common::kUpdatePasswordVariable);
 }
 
+// No password for the configured user means an anonymous login, never the user without one.
+TEST(InetAnonymous, EmptyPasswordLogsInAnonymously)
+{
+    TestProgramFolder folder;
+    LocalFtpServer::Options options;
+    options.anonymous = true;
+    LocalFtpServer server(folder.serverRoot(), options);
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
+    ASSERT_TRUE(server.put(u"Software/velmaro.txt"_s, "abc"));
+
+    struct Case
+    {
+        QString password;
+        QString login;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QString(), u"USER anonymous"_s, "no password found"},
+        {server.password(), u"USER "_s + server.user(), "the user's password"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Inet inet;
+        inet.setPasswordProvider([&c](const QString&) { return c.password; });
+        QSignalSpy states(&inet, &Inet::stateChanged);
+        const int before = static_cast<int>(server.commands().size());
+        ASSERT_TRUE(
+            inet.get(server.address(), u"/Software/velmaro.txt"_s, folder.workPath(u"v.txt"_s)));
+        EXPECT_EQ(statesToEnd(inet, states), kCompleted);
+        EXPECT_EQ(folder.readWork(u"v.txt"_s), "abc");
+        const QStringList sent = server.commands().mid(before);
+        EXPECT_TRUE(sent.contains(c.login)) << sent.join(u" | "_s).toStdString();
+    }
+}
+
 TEST(InetPaths, SeparatorsAreTurnedForServerAndPlatform)
 {
     EXPECT_EQ(Inet::serverPath(u"\\Software\\Velmaro\\Modelli\\Excel\\Velmaro.xls"_s),

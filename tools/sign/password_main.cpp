@@ -127,7 +127,8 @@ int check(const QString& user)
         return 0;
     }
     const bool stored = !readUpdatePassword(user).isEmpty();
-    print(stdout, stored ? u"from the system keychain for "_s + user : u"none for "_s + user);
+    print(stdout, stored ? u"from the system keychain for "_s + user
+                         : u"none for "_s + user + u": anonymous login"_s);
     return stored ? 0 : 1;
 }
 

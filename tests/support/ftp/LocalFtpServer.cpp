@@ -62,6 +62,7 @@ LocalFtpServer::LocalFtpServer(const QString& root, Options options)
         {u"user"_s, m_options.user},
         {u"password"_s, m_options.password},
         {u"tls"_s, tlsText(m_options.tls)},
+        {u"anonymous"_s, m_options.anonymous},
     };
     m_process->write(QJsonDocument(config).toJson(QJsonDocument::Compact) + '\n');
     m_process->closeWriteChannel();

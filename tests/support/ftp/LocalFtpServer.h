@@ -33,6 +33,7 @@ public:
         QString user = QStringLiteral("velmaro");
         QString password = QStringLiteral("s3gret0 pw");
         Tls tls = Tls::None;
+        bool anonymous = false; // also serve the root read-only to an anonymous login
     };
 
     struct Behaviour

@@ -242,6 +242,8 @@ def main():
     control = config["control"]
     authorizer = DummyAuthorizer()
     authorizer.add_user(config["user"], config["password"], config["root"], perm="elr")
+    if config.get("anonymous", False):
+        authorizer.add_anonymous(config["root"], perm="elr")
 
     tls = config.get("tls", "none")
     if tls != "none":
