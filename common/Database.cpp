@@ -375,11 +375,13 @@ std::optional<double> TableReader::number(int position) const
     if (!m_hasRow || position < 0 || position >= static_cast<int>(m_columns.size())) {
         return std::nullopt;
     }
-    switch (sqlite3_column_type(m_statement, position)) {
+    // One look-up of the field for its type and its number (tables of many numbers read this).
+    sqlite3_value* field = sqlite3_column_value(m_statement, position);
+    switch (sqlite3_value_type(field)) {
     case SQLITE_FLOAT:
-        return finiteOrNone(sqlite3_column_double(m_statement, position));
+        return finiteOrNone(sqlite3_value_double(field));
     case SQLITE_INTEGER:
-        return static_cast<double>(sqlite3_column_int64(m_statement, position));
+        return static_cast<double>(sqlite3_value_int64(field));
     case SQLITE_NULL:
         return std::nullopt;
     default:
@@ -394,6 +396,75 @@ std::optional<float> TableReader::single(int position) const
         return std::nullopt;
     }
     return static_cast<float>(*v);
+}
+
+namespace {
+
+template <typename Int>
+std::optional<Int> wholeFromInteger(std::int64_t value)
+{
+    if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<Int>(value);
+}
+
+template <typename Int>
+std::optional<Int> wholeFromNumber(std::optional<double> number)
+{
+    if (!number) {
+        return std::nullopt;
+    }
+    // Half to even, as FieldValue's conversions to whole numbers do.
+    const double rounded = std::nearbyint(*number);
+    if (rounded < static_cast<double>(std::numeric_limits<Int>::min())
+        || rounded > static_cast<double>(std::numeric_limits<Int>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<Int>(rounded);
+}
+
+} // namespace
+
+std::optional<std::int16_t> TableReader::int16(int position) const
+{
+    if (!m_hasRow || position < 0 || position >= static_cast<int>(m_columns.size())) {
+        return std::nullopt;
+    }
+    if (sqlite3_column_type(m_statement, position) == SQLITE_INTEGER) {
+        return wholeFromInteger<std::int16_t>(sqlite3_column_int64(m_statement, position));
+    }
+    return wholeFromNumber<std::int16_t>(number(position));
+}
+
+std::optional<std::int32_t> TableReader::int32(int position) const
+{
+    if (!m_hasRow || position < 0 || position >= static_cast<int>(m_columns.size())) {
+        return std::nullopt;
+    }
+    if (sqlite3_column_type(m_statement, position) == SQLITE_INTEGER) {
+        return wholeFromInteger<std::int32_t>(sqlite3_column_int64(m_statement, position));
+    }
+    return wholeFromNumber<std::int32_t>(number(position));
+}
+
+bool TableReader::text(int position, std::string& out) const
+{
+    if (!m_hasRow || position < 0 || position >= static_cast<int>(m_columns.size())) {
+        return false;
+    }
+    if (sqlite3_column_type(m_statement, position) == SQLITE_TEXT) {
+        const auto* text = sqlite3_column_text(m_statement, position);
+        const int bytes = sqlite3_column_bytes(m_statement, position);
+        out.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
+        return true;
+    }
+    std::optional<std::string> converted = value(position).toText();
+    if (!converted) {
+        return false;
+    }
+    out = std::move(*converted);
+    return true;
 }
 
 Expected<FieldValue> TableReader::field(std::string_view name) const
@@ -538,6 +609,45 @@ Expected<TableReader> Database::readTable(std::string_view table) const
         return prepare(from, table);
     }
     return reader;
+}
+
+Expected<TableReader> Database::readTable(std::string_view table,
+                                          std::initializer_list<std::string_view> columns) const
+{
+    Expected<TableReader> all = readTable(table);
+    if (!all) {
+        return all;
+    }
+    const std::vector<std::string>& names = all->columnNames();
+    // Names that differ only in case would make a name in the query ambiguous.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (std::size_t j = i + 1; j < names.size(); ++j) {
+            if (sameNameIgnoringCase(names[i], names[j])) {
+                return all;
+            }
+        }
+    }
+    std::string list;
+    for (const std::string_view name : columns) {
+        if (const std::optional<int> at = all->column(name)) {
+            list += list.empty() ? "" : ", ";
+            list += quotedIdentifier(names[static_cast<std::size_t>(*at)]);
+        }
+    }
+    if (list.empty()) {
+        return all;
+    }
+    // In the order the whole reading has: by rowid when the table has one.
+    const std::string_view allSql = sqlite3_sql(all->m_statement);
+    constexpr std::string_view kByRowid = " ORDER BY rowid";
+    const bool byRowid = allSql.size() >= kByRowid.size()
+                         && allSql.substr(allSql.size() - kByRowid.size()) == kByRowid;
+    std::string sql = "SELECT " + list + " FROM " + quotedIdentifier(table);
+    if (byRowid) {
+        sql += kByRowid;
+    }
+    Expected<TableReader> some = prepare(sql, table);
+    return some ? std::move(some) : std::move(all);
 }
 
 Expected<TableReader>

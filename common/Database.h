@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,11 @@ public:
     // without building the field value first (for tables of many numbers).
     std::optional<float> single(int position) const;
     std::optional<double> number(int position) const;
+    // The same for FieldValue::toInt16, toInt32 and toText; text() assigns into `out` (keeping
+    // its storage) and says whether there was a text.
+    std::optional<std::int16_t> int16(int position) const;
+    std::optional<std::int32_t> int32(int position) const;
+    bool text(int position, std::string& out) const;
     // The current row's value of the named column; NotFound when the table has no such column.
     Expected<FieldValue> field(std::string_view name) const;
 
@@ -114,6 +120,10 @@ public:
 
     // Every row of the table named `table`, in table order. NotFound when there is no such table.
     Expected<TableReader> readTable(std::string_view table) const;
+    // The same rows with only those of `columns` that the table has (found as
+    // TableReader::column finds them), for reading a few columns of a wide table.
+    Expected<TableReader> readTable(std::string_view table,
+                                    std::initializer_list<std::string_view> columns) const;
 
     // The rows of `table` whose column `column` holds the whole number `value`, in table order.
     // Uses the column's index when there is one. NotFound for a missing table or column.

@@ -1,6 +1,7 @@
 #include "tools/cli/SiteSession.h"
 
 #include "common/Database.h"
+#include "velmaro/engine/SpectralSource.h"
 
 #include "tools/cli/SiteOptions.h"
 
@@ -34,8 +35,11 @@ Expected<SiteSession> SiteSession::open(const std::filesystem::path& databaseFil
     }
     SiteSession session;
     session.m_databaseFile = databaseFile;
-    session.m_grid = std::make_unique<engine::HazardGrid>(engine::loadHazardGrid(databaseFile));
-    session.m_computer = std::make_unique<engine::SiteComputer>(*session.m_grid, databaseFile);
+    // The points and their per-period values in one pass over the grid table.
+    engine::LoadedGrid loaded = engine::loadGridWithValues(databaseFile);
+    session.m_grid = std::make_unique<engine::HazardGrid>(std::move(loaded.grid));
+    session.m_computer =
+        std::make_unique<engine::SiteComputer>(*session.m_grid, std::move(loaded.source));
     return session;
 }
 

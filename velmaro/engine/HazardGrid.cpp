@@ -14,7 +14,9 @@ HazardGrid loadHazardGrid(const std::filesystem::path& databaseFile)
     if (!db) {
         return grid;
     }
-    common::Expected<common::TableReader> rows = db->readTable(kGridTable);
+    // Only the four columns of the positions: the table also holds 27 per-period values a row.
+    common::Expected<common::TableReader> rows =
+        db->readTable(kGridTable, {"ID", "Codice", "Latitudine", "Longitudine"});
     if (!rows) {
         return grid;
     }
@@ -28,22 +30,10 @@ HazardGrid loadHazardGrid(const std::filesystem::path& databaseFile)
             break;
         }
         ++grid.count;
-        grid.ID.push_back(0);
-        grid.Codice.push_back(0);
-        grid.Latitudine.push_back(0.0F);
-        grid.Longitudine.push_back(0.0F);
-        if (id) {
-            grid.ID.back() = rows->value(*id).toInt16().value_or(0);
-        }
-        if (codice) {
-            grid.Codice.back() = rows->value(*codice).toInt32().value_or(0);
-        }
-        if (latitude) {
-            grid.Latitudine.back() = rows->single(*latitude).value_or(0.0F);
-        }
-        if (longitude) {
-            grid.Longitudine.back() = rows->single(*longitude).value_or(0.0F);
-        }
+        grid.ID.push_back(id ? rows->int16(*id).value_or(0) : 0);
+        grid.Codice.push_back(codice ? rows->int32(*codice).value_or(0) : 0);
+        grid.Latitudine.push_back(latitude ? rows->single(*latitude).value_or(0.0F) : 0.0F);
+        grid.Longitudine.push_back(longitude ? rows->single(*longitude).value_or(0.0F) : 0.0F);
     }
     return grid;
 }

@@ -58,6 +58,12 @@ SiteComputer::SiteComputer(const HazardGrid& grid, std::filesystem::path databas
     , m_index(std::make_unique<NearestPointIndex>(grid))
 {}
 
+SiteComputer::SiteComputer(const HazardGrid& grid, std::unique_ptr<SpectralSource> source)
+    : m_grid(grid)
+    , m_source(std::move(source))
+    , m_index(std::make_unique<NearestPointIndex>(grid))
+{}
+
 SiteComputer::~SiteComputer() = default;
 
 SiteOutput SiteComputer::Calcola(const SiteInput& input)

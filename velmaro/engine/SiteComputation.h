@@ -47,6 +47,8 @@ class SiteComputer
 {
 public:
     SiteComputer(const HazardGrid& grid, std::filesystem::path databaseFile);
+    // The same with a source made beforehand (loadGridWithValues), whose reading is reused.
+    SiteComputer(const HazardGrid& grid, std::unique_ptr<SpectralSource> source);
     ~SiteComputer();
     SiteComputer(const SiteComputer&) = delete;
     SiteComputer& operator=(const SiteComputer&) = delete;

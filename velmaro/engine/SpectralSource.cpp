@@ -80,7 +80,10 @@ common::Expected<PeriodValues> GridValueTable::values(std::int32_t codice, std::
     return PeriodValues{row[period * 3], row[period * 3 + 1], row[period * 3 + 2]};
 }
 
-common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path& databaseFile)
+namespace detail {
+
+common::Expected<GridValueTable> scanGridTable(const std::filesystem::path& databaseFile,
+                                               HazardGrid* grid)
 {
     common::Expected<common::Database> db = common::Database::open(databaseFile);
     if (!db) {
@@ -91,9 +94,14 @@ common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path&
         return rows.error();
     }
     const std::optional<int> codicePosition = rows->column("Codice");
+    std::optional<common::Error> valuesError;
     if (!codicePosition) {
-        return common::makeError(common::ErrorCode::NotFound,
-                                 std::string("no column \"Codice\" in \"") + kGridTable + "\"");
+        valuesError = common::makeError(
+            common::ErrorCode::NotFound,
+            std::string("no column \"Codice\" in \"") + kGridTable + "\"");
+        if (grid == nullptr) {
+            return *valuesError;
+        }
     }
     GridValueTable table;
     std::array<int, GridValueTable::kColumns> position{};
@@ -106,13 +114,39 @@ common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path&
             position[column] = at.value_or(-1);
         }
     }
+    const int idPosition = rows->column("ID").value_or(-1);
+    const int latitudePosition = rows->column("Latitudine").value_or(-1);
+    const int longitudePosition = rows->column("Longitudine").value_or(-1);
+    if (grid != nullptr) {
+        // About one row per point; the table is the grid's.
+        grid->ID.reserve(16384);
+        grid->Codice.reserve(16384);
+        grid->Latitudine.reserve(16384);
+        grid->Longitudine.reserve(16384);
+    }
     while (true) {
         const common::Expected<bool> hasRow = rows->next();
         if (!hasRow) {
-            return hasRow.error();
+            if (!valuesError) {
+                valuesError = hasRow.error();
+            }
+            break;
         }
         if (!*hasRow) {
             break;
+        }
+        // A value that cannot be read or converted stays 0; rows beyond 32767 are no points.
+        if (grid != nullptr && grid->count < std::numeric_limits<std::int16_t>::max()) {
+            ++grid->count;
+            grid->ID.push_back(idPosition < 0 ? 0 : rows->int16(idPosition).value_or(0));
+            grid->Codice.push_back(codicePosition ? rows->int32(*codicePosition).value_or(0) : 0);
+            grid->Latitudine.push_back(
+                latitudePosition < 0 ? 0.0F : rows->single(latitudePosition).value_or(0.0F));
+            grid->Longitudine.push_back(
+                longitudePosition < 0 ? 0.0F : rows->single(longitudePosition).value_or(0.0F));
+        }
+        if (valuesError) {
+            continue;
         }
         ++table.m_rowCount;
         const std::optional<std::int32_t> code = rowCode(rows->number(*codicePosition));
@@ -139,7 +173,17 @@ common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path&
             }
         }
     }
+    if (valuesError) {
+        return *valuesError;
+    }
     return table;
+}
+
+} // namespace detail
+
+common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path& databaseFile)
+{
+    return detail::scanGridTable(databaseFile, nullptr);
 }
 
 // The file's identity and change marks; two equal stamps mean the same unchanged file.
@@ -227,6 +271,23 @@ common::Expected<const GridValueTable*> SpectralSource::current()
         m_stamp = std::make_unique<Stamp>(*after);
     }
     return static_cast<const GridValueTable*>(m_table.get());
+}
+
+LoadedGrid loadGridWithValues(const std::filesystem::path& databaseFile)
+{
+    LoadedGrid loaded;
+    loaded.source = std::make_unique<SpectralSource>(databaseFile);
+    SpectralSource& source = *loaded.source;
+    const std::optional<SpectralSource::Stamp> before = stampOf<SpectralSource::Stamp>(databaseFile);
+    common::Expected<GridValueTable> table = detail::scanGridTable(databaseFile, &loaded.grid);
+    const std::optional<SpectralSource::Stamp> after = stampOf<SpectralSource::Stamp>(databaseFile);
+    // Kept on the same terms as a reading of current(): only when nothing changed meanwhile.
+    if (table && before && after && *before == *after) {
+        ++source.m_readCount;
+        source.m_table = std::make_unique<GridValueTable>(std::move(table).value());
+        source.m_stamp = std::make_unique<SpectralSource::Stamp>(*after);
+    }
+    return loaded;
 }
 
 } // namespace velmaro::engine

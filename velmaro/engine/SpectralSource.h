@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Expected.h"
+#include "velmaro/engine/HazardGrid.h"
 
 #include <array>
 #include <cstdint>
@@ -32,6 +33,16 @@ struct PeriodValues
 };
 
 class GridValueTable;
+class SpectralSource;
+struct LoadedGrid;
+LoadedGrid loadGridWithValues(const std::filesystem::path& databaseFile);
+
+namespace detail {
+// One pass over the grid table: the per-period values, and the grid points into `grid` as
+// loadHazardGrid reads them when `grid` is given (also when the values cannot be read).
+common::Expected<GridValueTable> scanGridTable(const std::filesystem::path& databaseFile,
+                                               HazardGrid* grid);
+} // namespace detail
 
 // Reads every row of the grid table from `databaseFile` once, in table order. NotFound for a
 // missing file, table or "Codice" column; ReadFailed or BadData when the file cannot be read.
@@ -51,7 +62,8 @@ public:
     std::size_t rowCount() const { return m_rowCount; }
 
 private:
-    friend common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path&);
+    friend common::Expected<GridValueTable> detail::scanGridTable(const std::filesystem::path&,
+                                                                  HazardGrid*);
     static constexpr std::size_t kColumns = 27;
     std::array<bool, kColumns> m_hasColumn{};
     std::unordered_map<std::int32_t, std::uint32_t> m_pointOf;
@@ -83,11 +95,23 @@ public:
     int readCount() const { return m_readCount; }
 
 private:
+    friend LoadedGrid loadGridWithValues(const std::filesystem::path& databaseFile);
     struct Stamp;
     std::filesystem::path m_file;
     std::unique_ptr<Stamp> m_stamp; // of the kept reading; null when none may be reused
     std::unique_ptr<GridValueTable> m_table;
     int m_readCount = 0;
 };
+
+// The grid points and a source already holding the per-period values, both from one reading of
+// the file: what a program needs at start-up, in one pass over the table instead of two.
+struct LoadedGrid
+{
+    HazardGrid grid; // as loadHazardGrid gives it
+    // Its first current() reuses the reading when the file is still the same one, and reads the
+    // file again otherwise (also when the values could not be read at loading).
+    std::unique_ptr<SpectralSource> source;
+};
+LoadedGrid loadGridWithValues(const std::filesystem::path& databaseFile);
 
 } // namespace velmaro::engine
