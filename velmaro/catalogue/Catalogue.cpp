@@ -3,6 +3,8 @@
 #include "common/Database.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cmath>
 #include <limits>
 
@@ -14,18 +16,30 @@ constexpr const char* kRegionTable = "Tabella regioni";
 constexpr const char* kProvinceTable = "Tabella province";
 constexpr const char* kMunicipalityTable = "Tabella comuni";
 
-// Reads the rows of `table` in table order into a 1-based list; `fill` converts one row.
+// The positions of a loader's columns in its reader, -1 for a column the table lacks.
+using Columns = std::array<int, 4>;
+
+// Reads the rows of `table` in table order into a 1-based list; only the named columns are
+// read, and `fill` converts one row given their positions.
 template <typename Row, typename Fill>
-std::vector<Row> loadRows(const std::filesystem::path& databaseFile, const char* table, Fill fill)
+std::vector<Row> loadRows(const std::filesystem::path& databaseFile,
+                          const char* table,
+                          std::initializer_list<std::string_view> names,
+                          Fill fill)
 {
     std::vector<Row> rows{Row{}};
     common::Expected<common::Database> db = common::Database::open(databaseFile);
     if (!db) {
         return rows;
     }
-    common::Expected<common::TableReader> reader = db->readTable(table);
+    common::Expected<common::TableReader> reader = db->readTable(table, names);
     if (!reader) {
         return rows;
+    }
+    Columns columns{-1, -1, -1, -1};
+    std::size_t k = 0;
+    for (const std::string_view name : names) {
+        columns[k++] = reader->column(name).value_or(-1);
     }
     while (rows.size() - 1 < static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
         const common::Expected<bool> hasRow = reader->next();
@@ -33,30 +47,22 @@ std::vector<Row> loadRows(const std::filesystem::path& databaseFile, const char*
             break;
         }
         rows.emplace_back();
-        fill(*reader, rows.back());
+        fill(*reader, columns, rows.back());
     }
     return rows;
 }
 
-// The value of a named column, or a null when the table lacks it.
-common::FieldValue field(const common::TableReader& reader, std::string_view name)
+// A null, a missing column or an unconvertible value keeps `out` as it is.
+void readInt16(const common::TableReader& reader, int position, std::int16_t& out)
 {
-    const std::optional<int> position = reader.column(name);
-    return position ? reader.value(*position) : common::FieldValue::null();
-}
-
-void readInt16(const common::TableReader& reader, std::string_view name, std::int16_t& out)
-{
-    if (const std::optional<std::int16_t> v = field(reader, name).toInt16()) {
+    if (const std::optional<std::int16_t> v = reader.int16(position)) {
         out = *v;
     }
 }
 
-void readText(const common::TableReader& reader, std::string_view name, std::string& out)
+void readText(const common::TableReader& reader, int position, std::string& out)
 {
-    if (std::optional<std::string> v = field(reader, name).toText()) {
-        out = std::move(*v);
-    }
+    reader.text(position, out);
 }
 
 // A province's region number: the whole text must be a number; anything else matches no region.
@@ -69,42 +75,37 @@ std::optional<double> regionNumber(const ProvinceRow& province)
 
 std::vector<RegionRow> CaricaRegioni(const std::filesystem::path& databaseFile)
 {
-    return loadRows<RegionRow>(databaseFile, kRegionTable,
-                               [](const common::TableReader& reader, RegionRow& row) {
-                                   readInt16(reader, "ID", row.ID);
-                                   readText(reader, "Regione", row.Regione);
-                               });
+    return loadRows<RegionRow>(
+        databaseFile, kRegionTable, {"ID", "Regione"},
+        [](const common::TableReader& reader, const Columns& at, RegionRow& row) {
+            readInt16(reader, at[0], row.ID);
+            readText(reader, at[1], row.Regione);
+        });
 }
 
 std::vector<ProvinceRow> CaricaProvince(const std::filesystem::path& databaseFile)
 {
-    return loadRows<ProvinceRow>(databaseFile, kProvinceTable,
-                                 [](const common::TableReader& reader, ProvinceRow& row) {
-                                     readInt16(reader, "ID", row.ID);
-                                     readText(reader, "Provincia", row.Provincia);
-                                     readText(reader, "Sigla", row.Sigla);
-                                     readText(reader, "Regione", row.Regione);
-                                 });
+    return loadRows<ProvinceRow>(
+        databaseFile, kProvinceTable, {"ID", "Provincia", "Sigla", "Regione"},
+        [](const common::TableReader& reader, const Columns& at, ProvinceRow& row) {
+            readInt16(reader, at[0], row.ID);
+            readText(reader, at[1], row.Provincia);
+            readText(reader, at[2], row.Sigla);
+            readText(reader, at[3], row.Regione);
+        });
 }
 
 std::vector<MunicipalityRow> CaricaComuni(const std::filesystem::path& databaseFile)
 {
-    return loadRows<MunicipalityRow>(databaseFile, kMunicipalityTable,
-                                     [](const common::TableReader& reader, MunicipalityRow& row) {
-                                         readText(reader, "Comune", row.Comune);
-                                         // An empty text or a null leaves the coordinate empty.
-                                         std::string latitude;
-                                         readText(reader, "Latitudine", latitude);
-                                         if (!latitude.empty()) {
-                                             row.Latitudine = std::move(latitude);
-                                         }
-                                         std::string longitude;
-                                         readText(reader, "Longitudine", longitude);
-                                         if (!longitude.empty()) {
-                                             row.Longitudine = std::move(longitude);
-                                         }
-                                         readInt16(reader, "Provincia", row.Provincia);
-                                     });
+    return loadRows<MunicipalityRow>(
+        databaseFile, kMunicipalityTable, {"Comune", "Latitudine", "Longitudine", "Provincia"},
+        [](const common::TableReader& reader, const Columns& at, MunicipalityRow& row) {
+            readText(reader, at[0], row.Comune);
+            // An empty text or a null leaves the coordinate empty.
+            readText(reader, at[1], row.Latitudine);
+            readText(reader, at[2], row.Longitudine);
+            readInt16(reader, at[3], row.Provincia);
+        });
 }
 
 Catalogue loadCatalogue(const std::filesystem::path& databaseFile)
@@ -278,9 +279,19 @@ MunicipalityFinder::MunicipalityFinder(const Catalogue& catalogue)
 MunicipalityChoice MunicipalityFinder::choose(std::string_view text) const
 {
     MunicipalityChoice choice;
-    const auto [first, end] = std::equal_range(
-        m_byText.begin(), m_byText.end(), std::pair<std::string, int>(std::string(text), 0),
-        [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Compared as views: the key needs no copy.
+    struct ByText
+    {
+        bool operator()(const std::pair<std::string, int>& a, std::string_view b) const
+        {
+            return std::string_view(a.first) < b;
+        }
+        bool operator()(std::string_view a, const std::pair<std::string, int>& b) const
+        {
+            return a < std::string_view(b.first);
+        }
+    };
+    const auto [first, end] = std::equal_range(m_byText.begin(), m_byText.end(), text, ByText{});
     for (auto it = first; it != end; ++it) {
         const MunicipalityRow& row = m_catalogue->Comuni[static_cast<std::size_t>(it->second)];
         choice.latitude = row.Latitudine;
