@@ -35,7 +35,13 @@ QString toQString(const std::filesystem::path& file)
 
 ItemReader::ItemReader(std::string_view text)
     : m_text(text)
-{}
+{
+    // Editors on Windows like to start a UTF-8 file with a byte-order mark; it is not an item.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (m_text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        m_pos = kByteOrderMark.size();
+    }
+}
 
 void ItemReader::skipToNextItem()
 {

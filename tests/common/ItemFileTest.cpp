@@ -47,6 +47,8 @@ TEST(ItemFile, SplitsAtCommasAndEveryKindOfLineEnd)
         // a quote never closed runs to the end
         {"open quote", "\"abc,def", {"abc,def"}},
         {"empty text", "", {}},
+        // a byte-order mark is no part of the first item, so a quoted label still loses its quotes
+        {"byte-order mark", "\xEF\xBB\xBF\"1.00.32\",\"x\"", {"1.00.32", "x"}},
         {"only blanks", "  \r\n\t", {}},
     };
     for (const Case& c : cases) {
