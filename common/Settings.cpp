@@ -85,7 +85,11 @@ TlsMode tlsModeFromText(const QString& text)
     if (t == u"off"_s) {
         return TlsMode::Off;
     }
-    return TlsMode::WhenOffered;
+    if (t.isEmpty() || t == u"when-offered"_s) {
+        return TlsMode::WhenOffered;
+    }
+    // A misspelt "required" must not quietly weaken the connection.
+    return TlsMode::Required;
 }
 
 bool UpdateServer::isValid() const

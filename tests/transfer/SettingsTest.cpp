@@ -105,7 +105,9 @@ TEST(Settings, TlsModeTexts)
     EXPECT_EQ(tlsModeFromText(u"required"_s), TlsMode::Required);
     EXPECT_EQ(tlsModeFromText(u" OFF "_s), TlsMode::Off);
     EXPECT_EQ(tlsModeFromText(u"when-offered"_s), TlsMode::WhenOffered);
-    EXPECT_EQ(tlsModeFromText(u"maybe"_s), TlsMode::WhenOffered); // unknown: the safe default
+    EXPECT_EQ(tlsModeFromText(u""_s), TlsMode::WhenOffered);
+    EXPECT_EQ(tlsModeFromText(u"maybe"_s), TlsMode::Required); // unknown: fail closed
+    EXPECT_EQ(tlsModeFromText(u"requierd"_s), TlsMode::Required);
     for (TlsMode mode : {TlsMode::Required, TlsMode::WhenOffered, TlsMode::Off}) {
         EXPECT_EQ(tlsModeFromText(tlsModeText(mode)), mode);
     }
