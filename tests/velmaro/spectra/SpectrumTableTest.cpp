@@ -1,5 +1,7 @@
 #include "velmaro/spectra/SpectrumTable.h"
 
+#include "tests/velmaro/spectra/SiteConditions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,19 +9,9 @@
 #include <string>
 
 using namespace velmaro::spectra;
+using velmaro::spectra::fixture::siteOn;
 
 namespace {
-
-SiteConditions siteOn(SoilCategory soil,
-                      TopographyCategory topography = TopographyCategory::T1,
-                      std::optional<double> relativeHeight = std::nullopt)
-{
-    SiteConditions conditions;
-    conditions.soil = soil;
-    conditions.topography = topography;
-    conditions.relativeHeight = relativeHeight;
-    return conditions;
-}
 
 // Four limit states of a site, rising with the return period as real sites do.
 const std::array<HazardParameters, 4> kStates{{

@@ -1,5 +1,7 @@
 #include "velmaro/spectra/Spectrum.h"
 
+#include "tests/velmaro/spectra/SiteConditions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,19 +9,9 @@
 #include <optional>
 
 using namespace velmaro::spectra;
+using velmaro::spectra::fixture::siteOn;
 
 namespace {
-
-SiteConditions siteOn(SoilCategory soil,
-                      TopographyCategory topography = TopographyCategory::T1,
-                      std::optional<double> relativeHeight = std::nullopt)
-{
-    SiteConditions conditions;
-    conditions.soil = soil;
-    conditions.topography = topography;
-    conditions.relativeHeight = relativeHeight;
-    return conditions;
-}
 
 // Expected values below were worked out by hand from the standard's formulas (the arithmetic is in
 // the comments), to 12 significant digits.
