@@ -12,23 +12,6 @@
 
 namespace velmaro::tools::testing {
 
-TempFolder::TempFolder()
-{
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velmaro-tools-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    m_path = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
 void writeFile(const std::filesystem::path& file, const std::string& content)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/db/FixtureDatabase.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,19 +9,7 @@
 
 namespace velmaro::tools::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using velmaro::test_support::TempFolder;
 
 void writeFile(const std::filesystem::path& file, const std::string& content);
 std::string readFile(const std::filesystem::path& file);
