@@ -6,6 +6,8 @@
 #include "velmaro/engine/NumberText.h"
 #include "velmaro/engine/SpectralSource.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace velmaro::engine {
@@ -48,8 +50,41 @@ struct SiteComputer::LastSite
 {
     std::string text1;
     std::string text2;
+    float latitude = 0.0F;  // radians, as read from text2
+    float longitude = 0.0F; // radians, as read from text1
     NearestPoints nearest;
     std::string text6, text7, text8, text9;
+    // The design situations of the last few list texts: a batch row's four limit states, or an
+    // export's, come round again and again, and the situation depends on the texts alone.
+    struct Situation
+    {
+        std::string combo1, combo2, combo3;
+        DesignSituation situation;
+    };
+    std::array<Situation, 8> situations;
+    std::size_t situationCount = 0;
+    std::size_t nextSituation = 0;
+
+    const DesignSituation& situationOf(const SiteInput& input)
+    {
+        for (std::size_t i = 0; i < situationCount; ++i) {
+            const Situation& known = situations[i];
+            if (known.combo3 == input.combo3 && known.combo1 == input.combo1
+                && known.combo2 == input.combo2) {
+                return known.situation;
+            }
+        }
+        Situation& slot = situations[nextSituation];
+        nextSituation = (nextSituation + 1) % situations.size();
+        if (situationCount < situations.size()) {
+            ++situationCount;
+        }
+        slot.combo1 = input.combo1;
+        slot.combo2 = input.combo2;
+        slot.combo3 = input.combo3;
+        slot.situation = deriveDesignSituation(input.combo1, input.combo2, input.combo3);
+        return slot.situation;
+    }
 };
 
 SiteComputer::SiteComputer(const HazardGrid& grid, std::filesystem::path databaseFile)
@@ -69,9 +104,6 @@ SiteComputer::~SiteComputer() = default;
 SiteOutput SiteComputer::Calcola(const SiteInput& input)
 {
     SiteOutput out;
-    out.site.SiteLatitude = static_cast<float>(numberFromText(input.text2) / 180.0 * kPi);
-    out.site.SiteLongitude = static_cast<float>(numberFromText(input.text1) / 180.0 * kPi);
-
     if (!m_index->builtFor(m_grid)) {
         *m_index = NearestPointIndex(m_grid);
         m_last.reset();
@@ -81,7 +113,9 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
         auto last = m_last ? std::move(m_last) : std::make_unique<LastSite>();
         last->text1 = input.text1;
         last->text2 = input.text2;
-        last->nearest = m_index->find(out.site.SiteLatitude, out.site.SiteLongitude);
+        last->latitude = static_cast<float>(numberFromText(input.text2) / 180.0 * kPi);
+        last->longitude = static_cast<float>(numberFromText(input.text1) / 180.0 * kPi);
+        last->nearest = m_index->find(last->latitude, last->longitude);
         last->text6.clear();
         last->text7.clear();
         last->text8.clear();
@@ -97,6 +131,8 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
         }
         m_last = std::move(last);
     }
+    out.site.SiteLatitude = m_last->latitude;
+    out.site.SiteLongitude = m_last->longitude;
     const NearestPoints& nearest = m_last->nearest;
     for (std::size_t k = 1; k <= 4; ++k) {
         out.site.Nearest[k] = nearest.Nearest[k];
@@ -109,8 +145,7 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
     out.text8 = m_last->text8;
     out.text9 = m_last->text9;
 
-    const DesignSituation situation =
-        deriveDesignSituation(input.combo1, input.combo2, input.combo3);
+    const DesignSituation& situation = m_last->situationOf(input);
     out.text3 = situation.text3;
     out.text4 = situation.text4;
     out.text5 = situation.text5;
