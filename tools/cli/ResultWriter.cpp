@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <ostream>
 
 #include "tools/cli/SiteSession.h"
@@ -31,26 +32,6 @@ struct SpecialBytes
     }
 };
 constexpr SpecialBytes kSpecial;
-
-void appendCsvField(std::string& line, std::string_view text)
-{
-    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-        return kSpecial.csv[static_cast<unsigned char>(c)];
-    });
-    if (plain && (text.empty() || (text.front() != ' ' && text.back() != ' '))) {
-        line += text;
-        return;
-    }
-    // Quoted also for a blank at either end, so the item "I " reads back with its blank.
-    line += '"';
-    for (char c : text) {
-        if (c == '"') {
-            line += '"';
-        }
-        line += c;
-    }
-    line += '"';
-}
 
 // Length of the valid UTF-8 sequence at the start of `text`, or 0 when its bytes are not one.
 std::size_t utf8SequenceLength(std::string_view text)
@@ -84,17 +65,23 @@ std::size_t utf8SequenceLength(std::string_view text)
     return length;
 }
 
-void appendJsonString(std::string& line, std::string_view text)
+// Writes `text` as a JSON string at `p`, which has room for 6 bytes per byte of text and the two
+// quotes; gives the end of what was written.
+char* writeJsonString(char* p, std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    line += '"';
+    const auto put = [&p](std::string_view bytes) {
+        std::memcpy(p, bytes.data(), bytes.size());
+        p += bytes.size();
+    };
+    *p++ = '"';
     for (std::size_t i = 0; i < text.size();) {
         // Plain runs go in one piece.
         std::size_t end = i;
         while (end < text.size() && !kSpecial.json[static_cast<unsigned char>(text[end])]) {
             ++end;
         }
-        line.append(text, i, end - i);
+        put(text.substr(i, end - i));
         i = end;
         if (i == text.size()) {
             break;
@@ -105,25 +92,26 @@ void appendJsonString(std::string& line, std::string_view text)
             // Command-line texts may hold any bytes; JSON must stay valid UTF-8.
             const std::size_t n = utf8SequenceLength(text.substr(i));
             if (n == 0) {
-                line += "\\ufffd";
+                put("\\ufffd");
                 ++i;
             } else {
-                line.append(text, i, n);
+                put(text.substr(i, n));
                 i += n;
             }
             continue;
         }
         if (c == '"' || c == '\\') {
-            line += '\\';
-            line += c;
+            *p++ = '\\';
+            *p++ = c;
         } else {
-            line += "\\u00";
-            line += kHex[u >> 4U];
-            line += kHex[u & 0xFU];
+            put("\\u00");
+            *p++ = kHex[u >> 4U];
+            *p++ = kHex[u & 0xFU];
         }
         ++i;
     }
-    line += '"';
+    *p++ = '"';
+    return p;
 }
 
 // Display width in characters of a UTF-8 text (continuation bytes take no room).
@@ -257,30 +245,79 @@ void ResultWriter::writeCsv(const ResultFields& record)
         }
         m_buffer += '\n';
     }
+    // The line is written in place: room for the worst case (every byte a doubled quote), then
+    // cut to what was written. A batch writes tens of thousands of lines.
+    std::size_t room = 1;
+    for (const std::string_view field : record) {
+        room += 2 * field.size() + 3;
+    }
+    const std::size_t start = m_buffer.size();
+    m_buffer.resize(start + room);
+    char* const begin = m_buffer.data() + start;
+    char* p = begin;
     for (std::size_t k = 0; k < record.size(); ++k) {
         if (k > 0) {
-            m_buffer += ',';
+            *p++ = ',';
         }
-        appendCsvField(m_buffer, record[k]);
+        const std::string_view text = record[k];
+        if (text.empty()) {
+            continue;
+        }
+        // Copied while checked, without branches: most fields are a few plain bytes.
+        char* const fieldStart = p;
+        unsigned special = 0;
+        for (const char c : text) {
+            special |= kSpecial.csv[static_cast<unsigned char>(c)] ? 1U : 0U;
+            *p++ = c;
+        }
+        // Quoted also for a blank at either end, so the item "I " reads back with its blank.
+        if (special != 0 || text.front() == ' ' || text.back() == ' ') {
+            p = fieldStart;
+            *p++ = '"';
+            for (const char c : text) {
+                if (c == '"') {
+                    *p++ = '"';
+                }
+                *p++ = c;
+            }
+            *p++ = '"';
+        }
     }
-    m_buffer += '\n';
+    *p++ = '\n';
+    m_buffer.resize(start + static_cast<std::size_t>(p - begin));
 }
 
 void ResultWriter::writeJson(const ResultFields& record)
 {
-    m_buffer += "{\"row\":";
-    m_buffer += record[kRow];
+    // Written in place as the CSV lines are: room for the worst case, then cut.
+    std::size_t room = 16 + record[kRow].size();
+    for (std::size_t k = 1; k < record.size(); ++k) {
+        room += kResultKeys[k].size() + 6 + 6 * record[k].size();
+    }
+    const std::size_t start = m_buffer.size();
+    m_buffer.resize(start + room);
+    char* const begin = m_buffer.data() + start;
+    char* p = begin;
+    const auto put = [&p](std::string_view bytes) {
+        if (!bytes.empty()) {
+            std::memcpy(p, bytes.data(), bytes.size());
+            p += bytes.size();
+        }
+    };
+    put("{\"row\":");
+    put(record[kRow]);
     for (std::size_t k = 1; k < record.size(); ++k) {
         if (k == kError && record[k].empty()) {
             continue;
         }
         // The keys need no escaping.
-        m_buffer += ",\"";
-        m_buffer += kResultKeys[k];
-        m_buffer += "\":";
-        appendJsonString(m_buffer, record[k]);
+        put(",\"");
+        put(kResultKeys[k]);
+        put("\":");
+        p = writeJsonString(p, record[k]);
     }
-    m_buffer += "}\n";
+    put("}\n");
+    m_buffer.resize(start + static_cast<std::size_t>(p - begin));
 }
 
 void ResultWriter::finish()
