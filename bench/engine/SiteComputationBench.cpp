@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -107,17 +108,29 @@ void fourLimitStatesPerSite(benchmark::State& state)
 }
 BENCHMARK(fourLimitStatesPerSite)->Unit(benchmark::kMicrosecond);
 
-// The first run after the file changed: the grid table is read again.
+// The first run after the file changed: the grid table is read again. The file's modification
+// time moves before every run, so each run finds a changed file, as after a live update; the
+// site (L'Aquila) lies inside the grid, so the run needs the values and reads them.
 void firstRunAfterReplacement(benchmark::State& state)
 {
     if (realDatabase().empty()) {
         state.SkipWithError("no real data");
         return;
     }
-    const std::vector<SiteInput> inputs = sites("SLV", "II");
+    const SiteInput input{"13.392", "42.354", "", "50", "II", "SLV"};
+    SiteComputer computer(realGrid(), realDatabase());
+    std::filesystem::file_time_type stamp = std::filesystem::last_write_time(realDatabase());
     for (auto _ : state) {
-        SiteComputer computer(realGrid(), realDatabase());
-        benchmark::DoNotOptimize(computer.Calcola(inputs[0]));
+        state.PauseTiming();
+        stamp += std::chrono::seconds(1);
+        std::filesystem::last_write_time(realDatabase(), stamp);
+        state.ResumeTiming();
+        SiteOutput out = computer.Calcola(input);
+        if (out.databaseError || out.text10.empty()) {
+            state.SkipWithError("the run gave no parameters");
+            return;
+        }
+        benchmark::DoNotOptimize(out);
     }
 }
 BENCHMARK(firstRunAfterReplacement)->Unit(benchmark::kMillisecond);
