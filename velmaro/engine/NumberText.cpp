@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <limits>
+#include <optional>
 
 namespace velmaro::engine {
 
@@ -110,8 +110,7 @@ std::optional<Decimal> toDecimalExactly(double value, int precision)
         if (k < 0 || k >= static_cast<int>(kPowers.size())) {
             return std::nullopt;
         }
-        const Wide scaled =
-            static_cast<Wide>(mantissa) * kPowers[static_cast<std::size_t>(k)];
+        const Wide scaled = static_cast<Wide>(mantissa) * kPowers[static_cast<std::size_t>(k)];
         Wide q = scaled >> static_cast<unsigned>(shift);
         const Wide rest = scaled - (q << static_cast<unsigned>(shift));
         const Wide half = static_cast<Wide>(1) << (shift - 1);
@@ -218,8 +217,10 @@ void decimalText(ShortText& out, double value, int precision, char mark, bool ze
             out.push('0');
         }
         std::array<char, 8> exponent{};
-        const auto end = std::to_chars(exponent.data(), exponent.data() + exponent.size(), magnitude).ptr;
-        out.append(std::string_view(exponent.data(), static_cast<std::size_t>(end - exponent.data())));
+        const auto end =
+            std::to_chars(exponent.data(), exponent.data() + exponent.size(), magnitude).ptr;
+        out.append(
+            std::string_view(exponent.data(), static_cast<std::size_t>(end - exponent.data())));
         return;
     }
     if (d.exponent < 0) {

@@ -96,9 +96,9 @@ common::Expected<GridValueTable> scanGridTable(const std::filesystem::path& data
     const std::optional<int> codicePosition = rows->column("Codice");
     std::optional<common::Error> valuesError;
     if (!codicePosition) {
-        valuesError = common::makeError(
-            common::ErrorCode::NotFound,
-            std::string("no column \"Codice\" in \"") + kGridTable + "\"");
+        valuesError =
+            common::makeError(common::ErrorCode::NotFound,
+                              std::string("no column \"Codice\" in \"") + kGridTable + "\"");
         if (grid == nullptr) {
             return *valuesError;
         }
@@ -278,7 +278,8 @@ LoadedGrid loadGridWithValues(const std::filesystem::path& databaseFile)
     LoadedGrid loaded;
     loaded.source = std::make_unique<SpectralSource>(databaseFile);
     SpectralSource& source = *loaded.source;
-    const std::optional<SpectralSource::Stamp> before = stampOf<SpectralSource::Stamp>(databaseFile);
+    const std::optional<SpectralSource::Stamp> before =
+        stampOf<SpectralSource::Stamp>(databaseFile);
     common::Expected<GridValueTable> table = detail::scanGridTable(databaseFile, &loaded.grid);
     const std::optional<SpectralSource::Stamp> after = stampOf<SpectralSource::Stamp>(databaseFile);
     // Kept on the same terms as a reading of current(): only when nothing changed meanwhile.
