@@ -12,15 +12,15 @@ common::Error bad(std::string reason)
 }
 
 template <std::size_t N>
-std::optional<std::string> itemOf(std::string_view text,
-                                  const std::array<std::string_view, N>& items)
+std::optional<std::string_view> itemOf(std::string_view text,
+                                       const std::array<std::string_view, N>& items)
 {
     if (text.empty()) {
-        return std::string();
+        return std::string_view();
     }
     for (std::string_view item : items) {
         if (text == item) {
-            return std::string(item);
+            return item;
         }
     }
     return std::nullopt;
@@ -50,23 +50,23 @@ std::vector<OptionSpec> siteOptionSpecs()
             {"--database"}};
 }
 
-std::optional<std::string> nominalLifeItem(std::string_view text)
+std::optional<std::string_view> nominalLifeItem(std::string_view text)
 {
     static constexpr std::array<std::string_view, 3> kItems{"10", "50", "100"};
     return itemOf(text, kItems);
 }
 
-std::optional<std::string> classOfUseItem(std::string_view text)
+std::optional<std::string_view> classOfUseItem(std::string_view text)
 {
     // The list item of class I ends with a blank; written without it, it can only mean that item.
     if (text == "I") {
-        return std::string("I ");
+        return std::string_view("I ");
     }
     static constexpr std::array<std::string_view, 4> kItems{"I ", "II", "III", "IV"};
     return itemOf(text, kItems);
 }
 
-std::optional<std::string> limitStateItem(std::string_view text)
+std::optional<std::string_view> limitStateItem(std::string_view text)
 {
     static constexpr std::array<std::string_view, 4> kItems{"SLO", "SLD", "SLV", "SLC"};
     return itemOf(text, kItems);
@@ -120,7 +120,7 @@ common::Expected<SiteRequest> siteRequestFrom(const ParsedArguments& arguments,
                 if (!item) {
                     return bad("--limit-state \"" + part + "\" is not SLO, SLD, SLV or SLC");
                 }
-                request.limitStates.push_back(*item);
+                request.limitStates.emplace_back(*item);
                 if (comma == std::string::npos) {
                     break;
                 }

@@ -41,13 +41,14 @@ struct SiteRequest
 common::Expected<SiteRequest> siteRequestFrom(const ParsedArguments& arguments,
                                               const std::filesystem::path& programFolder);
 
+// The three look-ups below give views of the program's own item texts, valid while it runs.
 // The list item of Combo1 a text names ("10", "50", "100"), or the empty text; none otherwise.
-std::optional<std::string> nominalLifeItem(std::string_view text);
+std::optional<std::string_view> nominalLifeItem(std::string_view text);
 // The list item of Combo2 a text names: "I " (also written "I"), "II", "III", "IV", or the empty
 // text; none otherwise.
-std::optional<std::string> classOfUseItem(std::string_view text);
+std::optional<std::string_view> classOfUseItem(std::string_view text);
 // The list item of Combo3 a text names ("SLO", "SLD", "SLV", "SLC"), or the empty text; none
 // otherwise.
-std::optional<std::string> limitStateItem(std::string_view text);
+std::optional<std::string_view> limitStateItem(std::string_view text);
 
 } // namespace velmaro::cli
