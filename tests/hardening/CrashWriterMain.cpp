@@ -20,8 +20,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -121,8 +123,23 @@ int main(int argc, char** argv)
             call.hasSeparator = true;
             starter::runHandover(call, launcher);
         } else if (mode == "plain") {
-            // No writer of the programs: truncates and rewrites in place, for the test's own check.
-            writePlain(program / "Velmaro.exe", hardening::executableBytes(k));
+            // No writer of the programs: truncates and rewrites in place, for the test's own check,
+            // slowly, so the short file lasts most of a generation and a busy machine still hits
+            // it.
+            const std::string bytes = hardening::executableBytes(k);
+            const int out =
+                ::open((program / "Velmaro.exe").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0) {
+                return 3;
+            }
+            for (std::size_t at = 0; at < bytes.size(); at += 4096) {
+                const std::size_t n = std::min<std::size_t>(4096, bytes.size() - at);
+                if (::write(out, bytes.data() + at, n) != static_cast<ssize_t>(n)) {
+                    return 3;
+                }
+                ::usleep(200);
+            }
+            ::close(out);
         } else {
             return 2;
         }
