@@ -280,6 +280,14 @@ TEST_F(CliOnFixture, BadArgumentsExitWithTwoAndOneLine)
         {{"sito", "--lat", "42"}, "unknown command \"sito\""},
         {{"--comune", "Atlantide (XX)"}, "no municipality \"Atlantide (XX)\" in the catalogue"},
         {{"batch", "a.csv", "b.csv"}, "give one input file at most"},
+        // Every command on one site takes options only; a stray word is named, not ignored.
+        {{"--lat", "42", "--lon", "13", "extra"}, "unexpected \"extra\""},
+        {{"spectrum", "--lat", "42", "--lon", "13", "extra"}, "unexpected \"extra\""},
+        {{"report", "--lat", "42", "--lon", "13", "--out", "r.pdf", "extra"},
+         "unexpected \"extra\""},
+        {{"export", "--lat", "42", "--lon", "13", "--out", "e.xlsx", "extra"},
+         "unexpected \"extra\""},
+        {{"map", "--lat", "42", "--lon", "13", "--out", "m.png", "extra"}, "unexpected \"extra\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);

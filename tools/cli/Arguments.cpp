@@ -91,4 +91,14 @@ common::Expected<ParsedArguments> parseArguments(const std::vector<std::string>&
     return parsed;
 }
 
+common::Expected<ParsedArguments> parseOptions(const std::vector<std::string>& arguments,
+                                               std::span<const OptionSpec> specs)
+{
+    auto parsed = parseArguments(arguments, specs);
+    if (parsed && !parsed->positionals().empty()) {
+        return bad("unexpected \"" + parsed->positionals().front() + "\"");
+    }
+    return parsed;
+}
+
 } // namespace velmaro::cli

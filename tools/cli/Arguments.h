@@ -45,4 +45,9 @@ private:
 common::Expected<ParsedArguments> parseArguments(const std::vector<std::string>& arguments,
                                                  std::span<const OptionSpec> specs);
 
+// As parseArguments, for a command that takes options only: a positional word is an
+// InvalidArgument error "unexpected "WORD"" naming the first one.
+common::Expected<ParsedArguments> parseOptions(const std::vector<std::string>& arguments,
+                                               std::span<const OptionSpec> specs);
+
 } // namespace velmaro::cli

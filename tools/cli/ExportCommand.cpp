@@ -72,12 +72,9 @@ int run(CommandContext& context)
 {
     std::vector<OptionSpec> specs = siteOptionSpecs();
     specs.push_back({"--out"});
-    auto parsed = parseArguments(context.arguments, specs);
+    auto parsed = parseOptions(context.arguments, specs);
     if (!parsed) {
         return failBadArguments(context, parsed.error().detail);
-    }
-    if (!parsed->positionals().empty()) {
-        return failBadArguments(context, "unexpected \"" + parsed->positionals().front() + "\"");
     }
     if (parsed->has("--limit-state")) {
         return failBadArguments(context, "the workbook always holds the four limit states");

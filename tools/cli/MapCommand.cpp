@@ -76,12 +76,9 @@ int run(CommandContext& context)
     specs.push_back({"--map"});
     specs.push_back({"--dpi"});
     specs.push_back({"--scale"});
-    auto parsed = parseArguments(context.arguments, specs);
+    auto parsed = parseOptions(context.arguments, specs);
     if (!parsed) {
         return failBadArguments(context, parsed.error().detail);
-    }
-    if (!parsed->positionals().empty()) {
-        return failBadArguments(context, "unexpected \"" + parsed->positionals().front() + "\"");
     }
     const auto out = parsed->value("--out");
     if (!out || out->empty()) {

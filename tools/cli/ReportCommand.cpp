@@ -67,12 +67,9 @@ int run(CommandContext& context)
     }
     specs.push_back({"--component"});
     specs.push_back({"--out"});
-    auto parsed = parseArguments(context.arguments, specs);
+    auto parsed = parseOptions(context.arguments, specs);
     if (!parsed) {
         return failBadArguments(context, parsed.error().detail);
-    }
-    if (!parsed->positionals().empty()) {
-        return failBadArguments(context, "unexpected \"" + parsed->positionals().front() + "\"");
     }
     if (parsed->has("--limit-state")) {
         return failBadArguments(context, "the report always covers the four limit states");

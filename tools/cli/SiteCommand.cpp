@@ -26,12 +26,9 @@ int run(CommandContext& context)
 {
     std::vector<OptionSpec> specs = siteOptionSpecs();
     specs.push_back({"--format"});
-    auto parsed = parseArguments(context.arguments, specs);
+    auto parsed = parseOptions(context.arguments, specs);
     if (!parsed) {
         return failBadArguments(context, parsed.error().detail);
-    }
-    if (!parsed->positionals().empty()) {
-        return failBadArguments(context, "unexpected \"" + parsed->positionals().front() + "\"");
     }
     auto request = siteRequestFrom(*parsed, context.programFolder);
     if (!request) {

@@ -62,12 +62,9 @@ int run(CommandContext& context)
         specs.push_back(spec);
     }
     specs.push_back({"--format"});
-    auto parsed = parseArguments(context.arguments, specs);
+    auto parsed = parseOptions(context.arguments, specs);
     if (!parsed) {
         return failBadArguments(context, parsed.error().detail);
-    }
-    if (!parsed->positionals().empty()) {
-        return failBadArguments(context, "unexpected \"" + parsed->positionals().front() + "\"");
     }
     if (parsed->has("--limit-state")) {
         return failBadArguments(context, "the spectra always cover the four limit states");
