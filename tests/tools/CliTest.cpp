@@ -342,11 +342,20 @@ TEST(Cli, UnreadableDatabaseExitsWithOneAndNamesIt)
         {"a folder", folder.path() / "folder.mdb", "is a folder, not a database file"},
         {"no grid table", noGrid, "no table \"Tabella mappatura sismica\""},
     };
+    const std::string out = (other.path() / "out").string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        // Every command that opens the database names it the same way.
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{"--lat", "42", "--lon", "13"},
-              std::vector<std::string>{"batch", "-"}}) {
+              std::vector<std::string>{"batch", "-"},
+              std::vector<std::string>{"spectrum", "--lat", "42", "--lon", "13"},
+              std::vector<std::string>{"report", "--lat", "42", "--lon", "13", "--out",
+                                       out + ".pdf"},
+              std::vector<std::string>{"export", "--lat", "42", "--lon", "13", "--out",
+                                       out + ".xlsx"},
+              std::vector<std::string>{"map", "--lat", "42", "--lon", "13", "--out",
+                                       out + ".png"}}) {
             std::vector<std::string> withDatabase = arguments;
             withDatabase.insert(withDatabase.end(), {"--database", c.database.string()});
             const RunResult run = runProgram("velmaro-cli", withDatabase,

@@ -87,15 +87,13 @@ int run(CommandContext& context)
     if (!request) {
         return failBadArguments(context, request.error().detail);
     }
-    auto session = SiteSession::open(request->database);
-    if (!session) {
-        return failDatabase(context, session.error().detail);
+    int status = kExitOk;
+    auto opened = openRequestedSite(context, *request, status);
+    if (!opened) {
+        return status;
     }
-    auto site = session->resolve(*request);
-    if (!site) {
-        return failBadArguments(context, site.error().detail);
-    }
-    SessionPanel panel(*session, *site, request->vn, request->cu);
+    auto& [session, site] = *opened;
+    SessionPanel panel(session, site, request->vn, request->cu);
     const exporting::ExportOutcome outcome = exporting::exportToFile(
         panel, exporting::templateFileOf(context.programFolder), std::filesystem::path(*out));
     if (panel.databaseError()) {

@@ -114,17 +114,15 @@ int run(CommandContext& context)
     if (!request) {
         return failBadArguments(context, request.error().detail);
     }
-    auto session = SiteSession::open(request->database);
-    if (!session) {
-        return failDatabase(context, session.error().detail);
+    int status = kExitOk;
+    auto opened = openRequestedSite(context, *request, status);
+    if (!opened) {
+        return status;
     }
-    auto site = session->resolve(*request);
-    if (!site) {
-        return failBadArguments(context, site.error().detail);
-    }
+    auto& [session, site] = *opened;
     // The maps do not depend on the limit state; the window draws after each computation.
     const engine::SiteOutput output =
-        session->compute(*site, request->vn, request->cu, request->limitStates.back());
+        session.compute(site, request->vn, request->cu, request->limitStates.back());
 
     if (!ensureGuiApplication()) {
         return failDatabase(context, "the maps cannot be drawn without a graphical application");
@@ -136,8 +134,8 @@ int run(CommandContext& context)
     maps::MapView view;
     const engine::SiteResult none;
     // As in the window: the start-up's drawing, then the one of the computation.
-    renderer.Draw(view, {session->grid(), session->catalogue(), none, ""});
-    renderer.Draw(view, {session->grid(), session->catalogue(), output.site, output.text6});
+    renderer.Draw(view, {session.grid(), session.catalogue(), none, ""});
+    renderer.Draw(view, {session.grid(), session.catalogue(), output.site, output.text6});
     const QImage picture = which == "grid" ? renderer.picture1()
                            : which == "local"
                                ? renderer.picture2()

@@ -91,24 +91,22 @@ int run(CommandContext& context)
         return failBadArguments(context,
                                 "--component \"" + component + "\" is not horizontal or vertical");
     }
-    auto session = SiteSession::open(request->database);
-    if (!session) {
-        return failDatabase(context, session.error().detail);
+    int status = kExitOk;
+    auto opened = openRequestedSite(context, *request, status);
+    if (!opened) {
+        return status;
     }
-    auto site = session->resolve(*request);
-    if (!site) {
-        return failBadArguments(context, site.error().detail);
-    }
+    auto& [session, site] = *opened;
 
     engine::SiteInput input;
-    input.text1 = site->longitude;
-    input.text2 = site->latitude;
-    input.text15 = site->region;
+    input.text1 = site.longitude;
+    input.text2 = site.latitude;
+    input.text15 = site.region;
     input.combo1 = request->vn;
     input.combo2 = request->cu;
     spectra::ReportRequest report;
-    report.municipality = site->comune;
-    report.province = site->province;
+    report.municipality = site.comune;
+    report.province = site.province;
     report.conditions = settings->conditions;
     report.factors = settings->factors;
     report.periods = settings->periods;
@@ -116,7 +114,7 @@ int run(CommandContext& context)
         component == "vertical" ? spectra::Component::Vertical : spectra::Component::Horizontal;
     report.programVersion = std::string(kVersionLabel);
     report.databaseFile = request->database;
-    engine::SiteComputer computer(session->grid(), request->database);
+    engine::SiteComputer computer(session.grid(), request->database);
     auto data = spectra::gatherReportData(computer, input, report);
     if (!data) {
         return failDatabase(context, data.error().detail);

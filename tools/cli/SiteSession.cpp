@@ -3,6 +3,7 @@
 #include "common/Database.h"
 #include "velmaro/engine/SpectralSource.h"
 
+#include "tools/cli/Commands.h"
 #include "tools/cli/SiteOptions.h"
 
 namespace velmaro::cli {
@@ -103,6 +104,22 @@ engine::SiteOutput SiteSession::compute(const ResolvedSite& site,
     input.combo2.assign(cu);
     input.combo3.assign(limitState);
     return m_computer->Calcola(input);
+}
+
+std::optional<OpenedSite>
+openRequestedSite(CommandContext& context, const SiteRequest& request, int& status)
+{
+    auto session = SiteSession::open(request.database);
+    if (!session) {
+        status = failDatabase(context, session.error().detail);
+        return std::nullopt;
+    }
+    auto site = session->resolve(request);
+    if (!site) {
+        status = failBadArguments(context, site.error().detail);
+        return std::nullopt;
+    }
+    return OpenedSite{std::move(*session), std::move(*site)};
 }
 
 } // namespace velmaro::cli

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace velmaro::cli {
 
+struct CommandContext;
 struct SiteRequest;
 
 // A site as the window's boxes hold it before a computation.
@@ -66,5 +68,18 @@ private:
     std::unique_ptr<catalogue::MunicipalityFinder> m_finder;
     engine::SiteInput m_input;
 };
+
+// A session and the site of one request in it.
+struct OpenedSite
+{
+    SiteSession session;
+    ResolvedSite site;
+};
+
+// Opens the database of `request` and resolves its site, for spectrum, report, export, map. On a
+// failure writes the message, sets `status` and returns none: kExitFailure when the database
+// cannot be opened, kExitBadArguments when the site cannot be resolved.
+std::optional<OpenedSite>
+openRequestedSite(CommandContext& context, const SiteRequest& request, int& status);
 
 } // namespace velmaro::cli

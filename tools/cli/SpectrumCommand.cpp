@@ -81,15 +81,13 @@ int run(CommandContext& context)
     if (format != "csv" && format != "json") {
         return failBadArguments(context, "--format \"" + format + "\" is not csv or json");
     }
-    auto session = SiteSession::open(request->database);
-    if (!session) {
-        return failDatabase(context, session.error().detail);
+    int status = kExitOk;
+    auto opened = openRequestedSite(context, *request, status);
+    if (!opened) {
+        return status;
     }
-    auto site = session->resolve(*request);
-    if (!site) {
-        return failBadArguments(context, site.error().detail);
-    }
-    auto hazard = siteHazard(*session, *site, *request);
+    auto& [session, site] = *opened;
+    auto hazard = siteHazard(session, site, *request);
     if (!hazard) {
         return failDatabase(context, hazard.error().detail);
     }
