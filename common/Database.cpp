@@ -28,9 +28,17 @@ std::optional<double> finiteOrNone(double value)
 }
 
 template <typename Int>
-std::optional<Int> wholeNumber(const FieldValue& field)
+std::optional<Int> wholeFromInteger(std::int64_t value)
 {
-    const std::optional<double> number = field.toNumber();
+    if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<Int>(value);
+}
+
+template <typename Int>
+std::optional<Int> wholeFromNumber(std::optional<double> number)
+{
     if (!number) {
         return std::nullopt;
     }
@@ -175,25 +183,17 @@ std::optional<double> FieldValue::toNumber() const
 std::optional<std::int16_t> FieldValue::toInt16() const
 {
     if (m_kind == Kind::Integer) {
-        if (m_integer < std::numeric_limits<std::int16_t>::min()
-            || m_integer > std::numeric_limits<std::int16_t>::max()) {
-            return std::nullopt;
-        }
-        return static_cast<std::int16_t>(m_integer);
+        return wholeFromInteger<std::int16_t>(m_integer);
     }
-    return wholeNumber<std::int16_t>(*this);
+    return wholeFromNumber<std::int16_t>(toNumber());
 }
 
 std::optional<std::int32_t> FieldValue::toInt32() const
 {
     if (m_kind == Kind::Integer) {
-        if (m_integer < std::numeric_limits<std::int32_t>::min()
-            || m_integer > std::numeric_limits<std::int32_t>::max()) {
-            return std::nullopt;
-        }
-        return static_cast<std::int32_t>(m_integer);
+        return wholeFromInteger<std::int32_t>(m_integer);
     }
-    return wholeNumber<std::int32_t>(*this);
+    return wholeFromNumber<std::int32_t>(toNumber());
 }
 
 std::optional<float> FieldValue::toSingle() const
@@ -397,34 +397,6 @@ std::optional<float> TableReader::single(int position) const
     }
     return static_cast<float>(*v);
 }
-
-namespace {
-
-template <typename Int>
-std::optional<Int> wholeFromInteger(std::int64_t value)
-{
-    if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<Int>(value);
-}
-
-template <typename Int>
-std::optional<Int> wholeFromNumber(std::optional<double> number)
-{
-    if (!number) {
-        return std::nullopt;
-    }
-    // Half to even, as FieldValue's conversions to whole numbers do.
-    const double rounded = std::nearbyint(*number);
-    if (rounded < static_cast<double>(std::numeric_limits<Int>::min())
-        || rounded > static_cast<double>(std::numeric_limits<Int>::max())) {
-        return std::nullopt;
-    }
-    return static_cast<Int>(rounded);
-}
-
-} // namespace
 
 std::optional<std::int16_t> TableReader::int16(int position) const
 {
