@@ -98,17 +98,20 @@ verifyDetached(QByteArrayView data, QByteArrayView signature, QByteArrayView pub
 
 namespace {
 
+struct KeyAndSignature
+{
+    QByteArray key;
+    QByteArray signature;
+};
+
 // The key and the 64 bytes of the signature file, or why they cannot be had.
-Expected<void> readKeyAndSignature(const QString& signatureFile,
-                                   const QString& publicKeyBase64,
-                                   QByteArray* key,
-                                   QByteArray* signature)
+Expected<KeyAndSignature> readKeyAndSignature(const QString& signatureFile,
+                                              const QString& publicKeyBase64)
 {
     auto decoded = decodePublicKey(publicKeyBase64);
     if (!decoded) {
         return decoded.error();
     }
-    *key = *decoded;
     QFile sig(signatureFile);
     if (!sig.exists()) {
         return makeError(ErrorCode::NotFound, "signature file not found");
@@ -116,11 +119,11 @@ Expected<void> readKeyAndSignature(const QString& signatureFile,
     if (!sig.open(QIODevice::ReadOnly)) {
         return makeError(ErrorCode::ReadFailed, "cannot open the signature file");
     }
-    *signature = sig.read(kSignatureBytes + 1);
-    if (signature->size() != kSignatureBytes) {
+    KeyAndSignature found{*decoded, sig.read(kSignatureBytes + 1)};
+    if (found.signature.size() != kSignatureBytes) {
         return makeError(ErrorCode::Verification, "signature file is not 64 bytes");
     }
-    return {};
+    return found;
 }
 
 } // namespace
@@ -129,31 +132,27 @@ Expected<void> verifyFileSignature(const QString& file,
                                    const QString& signatureFile,
                                    const QString& publicKeyBase64)
 {
-    QByteArray key;
-    QByteArray signature;
-    if (auto ready = readKeyAndSignature(signatureFile, publicKeyBase64, &key, &signature);
-        !ready) {
-        return ready;
+    const auto ready = readKeyAndSignature(signatureFile, publicKeyBase64);
+    if (!ready) {
+        return ready.error();
     }
     MappedFile content(file);
     auto data = content.open();
     if (!data) {
         return data.error();
     }
-    return verifyDetached(*data, signature, key);
+    return verifyDetached(*data, ready->signature, ready->key);
 }
 
 Expected<void> verifyDataSignature(QByteArrayView data,
                                    const QString& signatureFile,
                                    const QString& publicKeyBase64)
 {
-    QByteArray key;
-    QByteArray signature;
-    if (auto ready = readKeyAndSignature(signatureFile, publicKeyBase64, &key, &signature);
-        !ready) {
-        return ready;
+    const auto ready = readKeyAndSignature(signatureFile, publicKeyBase64);
+    if (!ready) {
+        return ready.error();
     }
-    return verifyDetached(data, signature, key);
+    return verifyDetached(data, ready->signature, ready->key);
 }
 
 SigningKeys generateSigningKeys()
