@@ -90,6 +90,28 @@ bool isPresent(const fs::path& file)
     return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec;
 }
 
+// The panel's values for a copy of `templateFile`; none, with `refusal` the outcome to give,
+// when the site has no parameters or the template is missing.
+std::optional<ExportValues>
+valuesToExport(LimitStatePanel& panel, const fs::path& templateFile, ExportOutcome& refusal)
+{
+    if (panel.text10().empty()) {
+        refusal = failure(ExportStatus::NoParameters, templateFile, "no parameters for the site");
+        return std::nullopt;
+    }
+    // Checked before the limit states are run through, so a missing template costs nothing.
+    if (!isPresent(templateFile)) {
+        refusal =
+            failure(ExportStatus::TemplateMissing, templateFile, "no " + pathText(templateFile));
+        return std::nullopt;
+    }
+    std::optional<ExportValues> values = collectExportValues(panel);
+    if (!values) {
+        refusal = failure(ExportStatus::NoParameters, templateFile, "no parameters for the site");
+    }
+    return values;
+}
+
 } // namespace
 
 fs::path templateFileOf(const fs::path& programFolder)
@@ -116,16 +138,10 @@ ExportOutcome exportAndOpen(LimitStatePanel& panel,
                             std::chrono::system_clock::time_point now)
 {
     const fs::path templateFile = templateFileOf(programFolder);
-    if (panel.text10().empty()) {
-        return failure(ExportStatus::NoParameters, templateFile, "no parameters for the site");
-    }
-    // Checked before the limit states are run through, so a missing template costs nothing.
-    if (!isPresent(templateFile)) {
-        return failure(ExportStatus::TemplateMissing, templateFile, "no " + pathText(templateFile));
-    }
-    const std::optional<ExportValues> values = collectExportValues(panel);
+    ExportOutcome refusal;
+    const std::optional<ExportValues> values = valuesToExport(panel, templateFile, refusal);
     if (!values) {
-        return failure(ExportStatus::NoParameters, templateFile, "no parameters for the site");
+        return refusal;
     }
     const std::string name = exportFileName(*values, now);
     std::error_code ec;
@@ -174,15 +190,10 @@ ExportOutcome exportAndOpen(LimitStatePanel& panel,
 ExportOutcome
 exportToFile(LimitStatePanel& panel, const fs::path& templateFile, const fs::path& outputFile)
 {
-    if (panel.text10().empty()) {
-        return failure(ExportStatus::NoParameters, templateFile, "no parameters for the site");
-    }
-    if (!isPresent(templateFile)) {
-        return failure(ExportStatus::TemplateMissing, templateFile, "no " + pathText(templateFile));
-    }
-    const std::optional<ExportValues> values = collectExportValues(panel);
+    ExportOutcome refusal;
+    const std::optional<ExportValues> values = valuesToExport(panel, templateFile, refusal);
     if (!values) {
-        return failure(ExportStatus::NoParameters, templateFile, "no parameters for the site");
+        return refusal;
     }
     const common::Expected<void> written =
         fillWorkbookCopy(templateFile, kSheetName, exportCells(*values), outputFile);
