@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <initializer_list>
 #include <system_error>
+#include <utility>
 
 namespace velmaro::spectra {
 
@@ -62,44 +64,53 @@ void appendArray(std::string& out, const std::vector<double>& values)
     out += ']';
 }
 
-void appendKey(std::string& out, std::string_view key, double value)
+// The name of a member: "key":
+void appendName(std::string& out, std::string_view key)
 {
     out += '"';
     out += key;
     out += "\":";
-    out += jsonNumber(value);
+}
+
+struct NumberMember
+{
+    std::string_view key;
+    double value;
+};
+
+// The members "key":value, each after a comma but the first.
+void appendNumbers(std::string& out, std::initializer_list<NumberMember> members)
+{
+    bool first = true;
+    for (const NumberMember& m : members) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        appendName(out, m.key);
+        out += jsonNumber(m.value);
+    }
 }
 
 void appendShape(std::string& out, std::string_view key, const SpectrumShape& s)
 {
-    out += '"';
-    out += key;
-    out += "\":{";
-    appendKey(out, "S", s.S);
-    out += ',';
-    appendKey(out, "SS", s.SS);
-    out += ',';
-    appendKey(out, "ST", s.ST);
-    out += ',';
-    appendKey(out, "CC", s.CC);
-    out += ',';
-    appendKey(out, s.component == Component::Horizontal ? "F0" : "Fv", s.F);
-    out += ',';
-    appendKey(out, "eta", s.eta);
-    out += ',';
-    appendKey(out, "TB", s.TB);
-    out += ',';
-    appendKey(out, "TC", s.TC);
-    out += ',';
-    appendKey(out, "TD", s.TD);
+    appendName(out, key);
+    out += '{';
+    appendNumbers(out, {{"S", s.S},
+                        {"SS", s.SS},
+                        {"ST", s.ST},
+                        {"CC", s.CC},
+                        {s.component == Component::Horizontal ? "F0" : "Fv", s.F},
+                        {"eta", s.eta},
+                        {"TB", s.TB},
+                        {"TC", s.TC},
+                        {"TD", s.TD}});
     if (s.component == Component::Horizontal) {
         out += ',';
-        appendKey(out, "TE", s.TE);
-        out += ',';
-        appendKey(out, "TF", s.TF);
+        appendNumbers(out, {{"TE", s.TE}, {"TF", s.TF}});
     }
     out += ',';
-    appendKey(out, "floor", s.floorG);
+    appendNumbers(out, {{"floor", s.floorG}});
     out += '}';
 }
 
@@ -277,11 +288,9 @@ std::string spectraJson(const SpectrumTable& table)
     out += "\",\"relativeHeight\":";
     out += table.conditions.relativeHeight ? numberText(*table.conditions.relativeHeight) : "null";
     out += ',';
-    appendKey(out, "damping", table.conditions.dampingPercent);
-    out += ',';
-    appendKey(out, "q", table.factors.q);
-    out += ',';
-    appendKey(out, "qVertical", table.factors.qVertical);
+    appendNumbers(out, {{"damping", table.conditions.dampingPercent},
+                        {"q", table.factors.q},
+                        {"qVertical", table.factors.qVertical}});
     out += ",\"periods\":";
     appendArray(out, table.periods);
     out += ",\"limitStates\":[";
@@ -293,25 +302,22 @@ std::string spectraJson(const SpectrumTable& table)
         out += "{\"name\":\"";
         out += limitStateText(s.state);
         out += "\",";
-        appendKey(out, "ag", s.hazard.agG);
-        out += ',';
-        appendKey(out, "F0", s.hazard.F0);
-        out += ',';
-        appendKey(out, "TcStar", s.hazard.TcStar);
-        out += ',';
-        appendShape(out, "horizontal", s.horizontal);
-        out += ',';
-        appendShape(out, "vertical", s.vertical);
-        out += ',';
-        appendShape(out, "horizontalDesign", s.horizontalDesign);
-        out += ',';
-        appendShape(out, "verticalDesign", s.verticalDesign);
+        appendNumbers(out,
+                      {{"ag", s.hazard.agG}, {"F0", s.hazard.F0}, {"TcStar", s.hazard.TcStar}});
+        const std::pair<std::string_view, const SpectrumShape*> shapes[] = {
+            {"horizontal", &s.horizontal},
+            {"vertical", &s.vertical},
+            {"horizontalDesign", &s.horizontalDesign},
+            {"verticalDesign", &s.verticalDesign}};
+        for (const auto& [key, shape] : shapes) {
+            out += ',';
+            appendShape(out, key, *shape);
+        }
         const std::array<std::string_view, 5> keys{"Se", "Sve", "SDe", "Sd", "Svd"};
         const auto columns = ordinateColumns(s);
         for (std::size_t k = 0; k < keys.size(); ++k) {
-            out += ",\"";
-            out += keys[k];
-            out += "\":";
+            out += ',';
+            appendName(out, keys[k]);
             appendArray(out, *columns[k]);
         }
         out += '}';
