@@ -1,5 +1,6 @@
 // velmaro-cli batch fed any CSV on its standard input, over a small real database; the output
 // format is picked by the input's first byte.
+#include "tests/fuzz/FuzzFixture.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/db/FixtureDatabase.h"
 
@@ -20,17 +21,8 @@ std::filesystem::path g_database;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    test_support::FixtureData data;
-    data.regions = {{"Abruzzo"}, {"Sardegna"}};
-    data.provinces = {{"L'Aquila", "AQ", 1}, {"Cagliari", "CA", 2}};
-    data.municipalities = {{"L'Aquila", "42.354", "13.392", 1},
-                           {"Cagliari", "39.223", "9.121", 2},
-                           {"Senza, coordinate", "", "", 1}};
-    data.grid = {{13111, "13.392", "42.354", test_support::risingValues(2.6, 2.3, 0.3)},
-                 {13112, "13.44", "42.354", test_support::risingValues(2.5, 2.4, 0.31)},
-                 {13333, "13.392", "42.40", test_support::flatValues(2.4, 2.35, 0.32)},
-                 {13334, "13.44", "42.40", test_support::flatValues(2.3, 2.36, 0.33)},
-                 {13335, "13.50", "42.45", test_support::flatValues(2.2, 2.37, 0.34)}};
+    test_support::FixtureData data = fuzz::smallFixtureData();
+    data.grid.push_back({13335, "13.50", "42.45", test_support::flatValues(2.2, 2.37, 0.34)});
     const auto built = test_support::buildFixtureDatabase(fuzz::scratchFolder() / "db", data);
     if (!built) {
         std::abort();

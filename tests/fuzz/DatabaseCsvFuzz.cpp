@@ -1,6 +1,7 @@
 // velmaro-db's build from CSV files: one of the four files of a small valid data folder is
 // replaced by the input (its first byte picks which). A failed build must leave no database
 // and no temporary file behind; a good one must be a database the builder made whole.
+#include "tests/fuzz/FuzzFixture.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/db/FixtureDatabase.h"
 
@@ -21,17 +22,7 @@ const std::filesystem::path& dataFolder()
 
 void writeValidData()
 {
-    test_support::FixtureData data;
-    data.regions = {{"Abruzzo"}, {"Sardegna"}};
-    data.provinces = {{"L'Aquila", "AQ", 1}, {"Cagliari", "CA", 2}};
-    data.municipalities = {{"L'Aquila", "42.354", "13.392", 1},
-                           {"Cagliari", "39.223", "9.121", 2},
-                           {"Senza, coordinate", "", "", 1}};
-    data.grid = {{13111, "13.392", "42.354", test_support::risingValues(2.6, 2.3, 0.3)},
-                 {13112, "13.44", "42.354", test_support::risingValues(2.5, 2.4, 0.31)},
-                 {13333, "13.392", "42.40", test_support::flatValues(2.4, 2.35, 0.32)},
-                 {13334, "13.44", "42.40", test_support::flatValues(2.3, 2.36, 0.33)}};
-    test_support::writeCsvFiles(dataFolder(), data);
+    test_support::writeCsvFiles(dataFolder(), fuzz::smallFixtureData());
 }
 
 } // namespace
