@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 using namespace velmaro;
 using namespace velmaro::spectra;
@@ -40,24 +42,38 @@ private:
     }
 
 private slots:
+    // Each test: a program folder with the grid fixture and the main window started over it.
+    void init()
+    {
+        m_folder = std::make_unique<test_support::TestProgramFolder>();
+        QVERIFY(m_folder->isValid());
+        auto built = fixture::buildFixtureDatabase(m_folder->programFolder().toStdString());
+        QVERIFY2(built.has_value(), built ? "" : built.error().detail.c_str());
+        m_dialogs = std::make_unique<test_support::FakeDialogs>();
+        m_launcher = std::make_unique<test_support::FakeProcessLauncher>();
+        window::Form1Parts parts;
+        parts.programFolder = m_folder->programFolder();
+        parts.workFolder = m_folder->workFolder();
+        parts.dialogs = m_dialogs.get();
+        parts.processLauncher = m_launcher.get();
+        parts.clock = &m_folder->clock();
+        m_form = std::make_unique<window::Form1>(parts);
+        installSpectraWindow(*m_form);
+        QVERIFY(m_form->startUp());
+        m_form->show();
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_launcher.reset();
+        m_dialogs.reset();
+        m_folder.reset();
+    }
+
     void spectraFollowTheMainWindowsSiteAndDesignSituation()
     {
-        test_support::TestProgramFolder folder;
-        QVERIFY(folder.isValid());
-        auto built = fixture::buildFixtureDatabase(folder.programFolder().toStdString());
-        QVERIFY2(built.has_value(), built ? "" : built.error().detail.c_str());
-        test_support::FakeDialogs dialogs;
-        test_support::FakeProcessLauncher launcher;
-        window::Form1Parts parts;
-        parts.programFolder = folder.programFolder();
-        parts.workFolder = folder.workFolder();
-        parts.dialogs = &dialogs;
-        parts.processLauncher = &launcher;
-        parts.clock = &folder.clock();
-        window::Form1 form(parts);
-        installSpectraWindow(form);
-        QVERIFY(form.startUp());
-        form.show();
+        window::Form1& form = *m_form;
 
         QMenu* file = form.findChild<QMenu*>(u"Menù_File"_s);
         QVERIFY(file != nullptr);
@@ -86,31 +102,16 @@ private slots:
         QVERIFY(spectra->table()->states[2].hazard.agG > slv);
         // The spectra window computes on its own: the main window keeps its limit state.
         QCOMPARE(form.findChild<QComboBox*>(u"Combo3"_s)->currentText(), u"SLV"_s);
-        QVERIFY(dialogs.messages().empty());
+        QVERIFY(m_dialogs->messages().empty());
     }
 
     void reportNamesTheMunicipalityOnlyWhileTheSiteIsItsOwn()
     {
-        test_support::TestProgramFolder folder;
-        QVERIFY(folder.isValid());
-        auto built = fixture::buildFixtureDatabase(folder.programFolder().toStdString());
-        QVERIFY2(built.has_value(), built ? "" : built.error().detail.c_str());
-        test_support::FakeDialogs dialogs;
-        test_support::FakeProcessLauncher launcher;
-        window::Form1Parts parts;
-        parts.programFolder = folder.programFolder();
-        parts.workFolder = folder.workFolder();
-        parts.dialogs = &dialogs;
-        parts.processLauncher = &launcher;
-        parts.clock = &folder.clock();
-        window::Form1 form(parts);
-        installSpectraWindow(form);
-        QVERIFY(form.startUp());
-        form.show();
+        window::Form1& form = *m_form;
         SpectraWindow spectra(form);
 
         pick(form.findChild<QComboBox*>(u"Combo4"_s), u"Prova (AQ)"_s);
-        const QString chosen = folder.workFolder() + u"/chosen.pdf"_s;
+        const QString chosen = m_folder->workFolder() + u"/chosen.pdf"_s;
         QVERIFY(spectra.writeReport(chosen).has_value());
         const QString chosenText = pdfText(chosen);
         if (chosenText.isEmpty()) {
@@ -119,7 +120,7 @@ private slots:
         QVERIFY(chosenText.contains(u"Prova (AQ)"_s));
 
         typeInto(form.findChild<QLineEdit*>(u"Text1"_s), u"1"_s); // 13.031: a site of its own
-        const QString typed = folder.workFolder() + u"/typed.pdf"_s;
+        const QString typed = m_folder->workFolder() + u"/typed.pdf"_s;
         QVERIFY(spectra.writeReport(typed).has_value());
         QVERIFY(!pdfText(typed).contains(u"Prova"_s));
     }
@@ -134,6 +135,11 @@ private:
         }
         return QString::fromUtf8(tool.readAllStandardOutput());
     }
+
+    std::unique_ptr<test_support::TestProgramFolder> m_folder;
+    std::unique_ptr<test_support::FakeDialogs> m_dialogs;
+    std::unique_ptr<test_support::FakeProcessLauncher> m_launcher;
+    std::unique_ptr<window::Form1> m_form;
 };
 
 int main(int argc, char** argv)
