@@ -58,66 +58,65 @@ struct WideFixture
                     {"Roma", "Latina"});
 };
 
+// The wide fixture's maps as the start-up draws them, before any site.
+struct WideStartUp : WideFixture, Pictures
+{
+    MapView view;
+    WideStartUp()
+    {
+        const engine::SiteResult none;
+        Draw(picture1, picture2, view, {grid, catalogue, none, ""}, testSurface());
+    }
+};
+
 TEST(GridMap, AtStartUpShowsGridAndMunicipalitiesWithoutSiteAndABlankLocalMap)
 {
-    WideFixture f;
-    const engine::SiteResult none;
-    Pictures p;
-    MapView view;
-    Draw(p.picture1, p.picture2, view, {f.grid, f.catalogue, none, ""}, testSurface());
+    const WideStartUp m;
 
     const MapView expected = expectedGridView(10.0F, 14.0F, 40.0F, 42.0F);
-    EXPECT_EQ(view, expected);
-    EXPECT_EQ(countPixels(p.picture1, kRed), 0);
-    EXPECT_TRUE(isAllWhite(p.picture2));
+    EXPECT_EQ(m.view, expected);
+    EXPECT_EQ(countPixels(m.picture1, kRed), 0);
+    EXPECT_TRUE(isAllWhite(m.picture2));
     for (const Node& n : std::vector<Node>{{1, 40.0F, 10.0F}, {5, 41.0F, 12.0F}}) {
-        const auto at = positionTwips(view, n.lonDeg, n.latDeg);
-        EXPECT_EQ(p.picture1.pixel(pixel(at->x), pixel(at->y)), kGrey) << "grid point " << n.code;
+        const auto at = positionTwips(m.view, n.lonDeg, n.latDeg);
+        EXPECT_EQ(m.picture1.pixel(pixel(at->x), pixel(at->y)), kGrey) << "grid point " << n.code;
     }
 }
 
 TEST(GridMap, ATwiceAsWideGridIsCentredVerticallyWithEmptyBands)
 {
-    WideFixture f;
-    const engine::SiteResult none;
-    Pictures p;
-    MapView view;
-    Draw(p.picture1, p.picture2, view, {f.grid, f.catalogue, none, ""}, testSurface());
+    const WideStartUp m;
 
-    const auto top = positionTwips(view, 10.0, 42.0);
-    const auto bottom = positionTwips(view, 10.0, 40.0);
-    const auto left = positionTwips(view, 10.0, 41.0);
+    const auto top = positionTwips(m.view, 10.0, 42.0);
+    const auto bottom = positionTwips(m.view, 10.0, 40.0);
+    const auto left = positionTwips(m.view, 10.0, 41.0);
     // The width takes the 5 % margins; the height is centred with equal bands.
     EXPECT_NEAR(left->x, 3015 * 0.05 / 1.1, 1.0);
     EXPECT_NEAR(top->y, 3135 - bottom->y, 1.0);
     EXPECT_GT(top->y, 3135 / 4.0);
     for (int y = 0; y < pixel(top->y) - 2; ++y) {
-        for (int x = 0; x < p.picture1.width(); ++x) {
-            ASSERT_EQ(p.picture1.pixel(x, y), kWhite) << "band above, pixel " << x << "," << y;
+        for (int x = 0; x < m.picture1.width(); ++x) {
+            ASSERT_EQ(m.picture1.pixel(x, y), kWhite) << "band above, pixel " << x << "," << y;
         }
     }
 }
 
 TEST(GridMap, CapitalsAreBlackOverTheirGreyDotsAndNamesCompareExactly)
 {
-    WideFixture f;
-    const engine::SiteResult none;
-    Pictures p;
-    MapView view;
-    Draw(p.picture1, p.picture2, view, {f.grid, f.catalogue, none, ""}, testSurface());
+    const WideStartUp m;
 
-    const auto roma = positionTwips(view, 11.0, 41.5);
+    const auto roma = positionTwips(m.view, 11.0, 41.5);
     const int x = pixel(roma->x);
     const int y = pixel(roma->y);
-    EXPECT_EQ(p.picture1.pixel(x, y), kBlack);
-    EXPECT_EQ(p.picture1.pixel(x - 1, y - 1), kBlack); // 3 px black dot
-    EXPECT_EQ(p.picture1.pixel(x + 2, y), kGrey);      // the 4 px grey dot shows around it
-    EXPECT_EQ(p.picture1.pixel(x, y + 2), kGrey);
+    EXPECT_EQ(m.picture1.pixel(x, y), kBlack);
+    EXPECT_EQ(m.picture1.pixel(x - 1, y - 1), kBlack); // 3 px black dot
+    EXPECT_EQ(m.picture1.pixel(x + 2, y), kGrey);      // the 4 px grey dot shows around it
+    EXPECT_EQ(m.picture1.pixel(x, y + 2), kGrey);
 
     // "latina" is not "Latina": grey only.
-    const auto latina = positionTwips(view, 13.0, 40.5);
-    EXPECT_EQ(p.picture1.pixel(pixel(latina->x), pixel(latina->y)), kGrey);
-    EXPECT_EQ(countPixels(p.picture1, kBlack), 9);
+    const auto latina = positionTwips(m.view, 13.0, 40.5);
+    EXPECT_EQ(m.picture1.pixel(pixel(latina->x), pixel(latina->y)), kGrey);
+    EXPECT_EQ(countPixels(m.picture1, kBlack), 9);
 }
 
 TEST(GridMap, TheSiteIsARedDotWithACrossOf120TwipArmsOverEverything)
