@@ -62,6 +62,14 @@ QByteArray productBytes(const QByteArray& tag)
     return bytes.left(kFileBytes - 1) + "\n";
 }
 
+// Writes `bytes` as the folder's Velmaro.exe, runnable by its owner; false on failure.
+bool writeInstalledProgram(const TestProgramFolder& folder, const QByteArray& bytes)
+{
+    const QString exe = folder.path(u"Velmaro.exe"_s);
+    return folder.write(u"Velmaro.exe"_s, bytes)
+           && QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
+}
+
 QByteArray dataBytes(char seed)
 {
     QByteArray bytes(kFileBytes, '\0');
@@ -246,9 +254,7 @@ TEST_P(Faults, VersionCheckAndLiveUpdateStayWhole)
         SCOPED_TRACE(fault.label);
         TestProgramFolder folder;
         ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(folder.write(u"Velmaro.exe"_s, oldProgram));
-        QFile::setPermissions(folder.path(u"Velmaro.exe"_s),
-                              QFile::permissions(folder.path(u"Velmaro.exe"_s)) | QFile::ExeOwner);
+        ASSERT_TRUE(writeInstalledProgram(folder, oldProgram));
         ASSERT_TRUE(folder.write(u"Dati/a.dat"_s, oldData));
         ASSERT_TRUE(folder.write(u"liveupdate.txt"_s, oldRecord));
         ASSERT_TRUE(folder.write(u"lastupdate.txt"_s, oldVersionFile));
@@ -356,9 +362,7 @@ TEST_P(Faults, DownloaderInstallsOnlyTheVerifiedProgram)
         SCOPED_TRACE(fault.label);
         TestProgramFolder folder;
         ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(folder.write(u"Velmaro.exe"_s, oldProgram));
-        QFile::setPermissions(folder.path(u"Velmaro.exe"_s),
-                              QFile::permissions(folder.path(u"Velmaro.exe"_s)) | QFile::ExeOwner);
+        ASSERT_TRUE(writeInstalledProgram(folder, oldProgram));
         ASSERT_TRUE(folder.write(u"Uso.dat"_s, usage));
         LocalFtpServer server(folder.serverRoot());
         ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
