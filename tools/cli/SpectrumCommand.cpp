@@ -1,5 +1,7 @@
 #include "tools/cli/SpectrumCommand.h"
 
+#include "velmaro/spectra/report/ReportData.h"
+
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -194,9 +196,7 @@ siteHazard(SiteSession& session, const ResolvedSite& site, const SiteRequest& re
                                          ? "no values at the site: choose --vn and --cu"
                                          : "no values at the site: no grid point within 100 km");
         }
-        hazard[i] = spectra::HazardParameters{static_cast<double>(output.site.Ag) / 10.0,
-                                              static_cast<double>(output.site.F0),
-                                              static_cast<double>(output.site.Tc)};
+        hazard[i] = spectra::hazardOf(output.site);
     }
     return hazard;
 }

@@ -54,6 +54,12 @@ std::string pathText(const std::filesystem::path& file)
 
 } // namespace
 
+HazardParameters hazardOf(const engine::SiteResult& site)
+{
+    return HazardParameters{static_cast<double>(site.Ag) / 10.0, static_cast<double>(site.F0),
+                            static_cast<double>(site.Tc)};
+}
+
 common::Expected<std::string> fileChecksum(const std::filesystem::path& file)
 {
     QFile in(pathString(file));
@@ -109,9 +115,7 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
         s.F0 = out.text11;
         s.TcStar = out.text12;
         s.agG = out.text13;
-        s.hazard =
-            HazardParameters{static_cast<double>(out.site.Ag) / 10.0,
-                             static_cast<double>(out.site.F0), static_cast<double>(out.site.Tc)};
+        s.hazard = hazardOf(out.site);
         hazard[i] = s.hazard;
     }
 

@@ -12,6 +12,7 @@
 namespace velmaro::engine {
 class SiteComputer;
 struct SiteInput;
+struct SiteResult;
 } // namespace velmaro::engine
 
 namespace velmaro::spectra {
@@ -95,6 +96,10 @@ struct ReportRequest
 common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
                                               const engine::SiteInput& input,
                                               const ReportRequest& request);
+
+// The hazard parameters of a site computation's result as the spectra take them: ag from tenths
+// of g to a fraction of g, F0 and Tc* (s) as they are.
+HazardParameters hazardOf(const engine::SiteResult& site);
 
 // The SHA-256 of the whole file as 64 lowercase hexadecimal digits. ReadFailed when it cannot be
 // read.

@@ -274,9 +274,7 @@ void SpectraWindow::refresh()
                            : u"Nessun nodo del reticolo entro 100 km: nessun valore al sito."_s);
             return;
         }
-        hazard[i] =
-            HazardParameters{static_cast<double>(out.site.Ag) / 10.0,
-                             static_cast<double>(out.site.F0), static_cast<double>(out.site.Tc)};
+        hazard[i] = hazardOf(out.site);
     }
     auto table = computeSpectra(hazard, conditions(), factors(), periodRange(4.0, 0.01));
     if (!table) {
