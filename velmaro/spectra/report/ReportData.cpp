@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <span>
 
 namespace velmaro::spectra {
 
@@ -143,6 +144,7 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
         node.longitudeDeg = grid.Longitudine[i];
         node.distanceKm = first.distanceKm[k];
     }
+    const std::span<ReportNode> nodes(data.nodes.data(), static_cast<std::size_t>(data.nodeCount));
     const bool coincident = input.text1 == first.text7 && input.text2 == first.text8;
     if (input.text15 == engine::kSardegna) {
         data.source = ValueSource::RegionTable;
@@ -152,11 +154,10 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
     } else {
         data.source = ValueSource::Grid;
         double sum = 0.0;
-        for (int k = 0; k < data.nodeCount; ++k) {
-            sum += 1.0 / static_cast<double>(data.nodes[static_cast<std::size_t>(k)].distanceKm);
+        for (const ReportNode& node : nodes) {
+            sum += 1.0 / static_cast<double>(node.distanceKm);
         }
-        for (int k = 0; k < data.nodeCount; ++k) {
-            ReportNode& node = data.nodes[static_cast<std::size_t>(k)];
+        for (ReportNode& node : nodes) {
             node.weight = 1.0 / static_cast<double>(node.distanceKm) / sum;
         }
     }
@@ -166,8 +167,7 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
         if (!values) {
             return values.error();
         }
-        for (int k = 0; k < data.nodeCount; ++k) {
-            ReportNode& node = data.nodes[static_cast<std::size_t>(k)];
+        for (ReportNode& node : nodes) {
             if (node.weight == 0.0) {
                 continue;
             }
