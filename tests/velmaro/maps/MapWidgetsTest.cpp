@@ -89,6 +89,18 @@ struct WindowWithMaps
             form->Chiudi();
         }
     }
+    // Picks the municipality `listText` in Combo4 as a click does; false when it is not listed.
+    bool choose(const QString& listText) const
+    {
+        auto* combo4 = form->findChild<QComboBox*>(u"Combo4"_s);
+        const int index = combo4->findText(listText);
+        if (index < 0) {
+            return false;
+        }
+        combo4->setCurrentIndex(index);
+        emit combo4->activated(index);
+        return true;
+    }
     QString text(int n) const { return form->findChild<QLineEdit*>(u"Text%1"_s.arg(n))->text(); }
     QLineEdit* box(int n) const { return form->findChild<QLineEdit*>(u"Text%1"_s.arg(n)); }
 };
@@ -205,11 +217,7 @@ void MapWidgetsTest::mapsShowTheGridAtStartUpAndTheSiteAfterAChoice()
     QVERIFY(grey > 6);
     QVERIFY(!map2->geoAt(QPoint(10, 10))); // blank local map
 
-    QComboBox* combo4 = w.form->findChild<QComboBox*>(u"Combo4"_s);
-    const int index = combo4->findText(u"L'Aquila (AQ)"_s);
-    QVERIFY(index >= 0);
-    combo4->setCurrentIndex(index);
-    emit combo4->activated(index);
+    QVERIFY(w.choose(u"L'Aquila (AQ)"_s));
     QVERIFY(!w.text(6).isEmpty());
     const double dpi = w.pane.picture1()->logicalDpiX();
     const QPoint site = pixelOf(w.pane.view(), 42.3498, 13.3995, dpi); // the local map's view
@@ -220,10 +228,7 @@ void MapWidgetsTest::clickingAMapTypesTheSiteAndComputesIt()
 {
     WindowWithMaps w;
     QVERIFY(w.started);
-    QComboBox* combo4 = w.form->findChild<QComboBox*>(u"Combo4"_s);
-    const int index = combo4->findText(u"Cagliari (CA)"_s);
-    combo4->setCurrentIndex(index);
-    emit combo4->activated(index);
+    QVERIFY(w.choose(u"Cagliari (CA)"_s));
     QCOMPARE(w.text(14), u"Cagliari"_s);
     QCOMPARE(w.text(15), u"Sardegna"_s);
     QVERIFY(w.text(6).isEmpty()); // far from the fixture's grid
@@ -316,10 +321,7 @@ void MapWidgetsTest::theCommandDrawsTheMapsTheWindowShows()
 #else
     WindowWithMaps w;
     QVERIFY(w.started);
-    QComboBox* combo4 = w.form->findChild<QComboBox*>(u"Combo4"_s);
-    const int index = combo4->findText(u"L'Aquila (AQ)"_s);
-    combo4->setCurrentIndex(index);
-    emit combo4->activated(index);
+    QVERIFY(w.choose(u"L'Aquila (AQ)"_s));
     QVERIFY(!w.text(6).isEmpty());
 
     MapPicture* map1 = w.pane.picture1();
@@ -360,10 +362,7 @@ void MapWidgetsTest::aRedrawForANewFontRepeatsTheLastDrawing()
     data.grid.resize(1);
     WindowWithMaps w(data);
     QVERIFY(w.started);
-    QComboBox* combo4 = w.form->findChild<QComboBox*>(u"Combo4"_s);
-    const int index = combo4->findText(u"L'Aquila (AQ)"_s);
-    combo4->setCurrentIndex(index);
-    emit combo4->activated(index);
+    QVERIFY(w.choose(u"L'Aquila (AQ)"_s));
     QVERIFY(!w.text(6).isEmpty());
     MapPicture* map1 = w.pane.picture1();
     MapPicture* map2 = w.pane.picture2();
