@@ -61,10 +61,7 @@ std::unique_ptr<QGuiApplication> guiApplication()
 
 int run(CommandContext& context)
 {
-    std::vector<OptionSpec> specs = siteOptionSpecs();
-    for (const OptionSpec& spec : spectraOptionSpecs()) {
-        specs.push_back(spec);
-    }
+    std::vector<OptionSpec> specs = siteAndSpectraOptionSpecs();
     specs.push_back({"--component"});
     specs.push_back({"--out"});
     auto parsed = parseOptions(context.arguments, specs);
@@ -78,21 +75,19 @@ int run(CommandContext& context)
     if (out.empty()) {
         return failBadArguments(context, "--out FILE.pdf is missing");
     }
-    auto request = siteRequestFrom(*parsed, context.programFolder);
-    if (!request) {
-        return failBadArguments(context, request.error().detail);
+    auto spectraRequest = spectraRequestFrom(*parsed, context.programFolder);
+    if (!spectraRequest) {
+        return failBadArguments(context, spectraRequest.error().detail);
     }
-    auto settings = spectraSettingsFrom(*parsed);
-    if (!settings) {
-        return failBadArguments(context, settings.error().detail);
-    }
+    const SiteRequest& request = spectraRequest->site;
+    const SpectraSettings& settings = spectraRequest->settings;
     const std::string component = parsed->value("--component").value_or("horizontal");
     if (component != "horizontal" && component != "vertical") {
         return failBadArguments(context,
                                 "--component \"" + component + "\" is not horizontal or vertical");
     }
     int status = kExitOk;
-    auto opened = openRequestedSite(context, *request, status);
+    auto opened = openRequestedSite(context, request, status);
     if (!opened) {
         return status;
     }
@@ -102,19 +97,19 @@ int run(CommandContext& context)
     input.text1 = site.longitude;
     input.text2 = site.latitude;
     input.text15 = site.region;
-    input.combo1 = request->vn;
-    input.combo2 = request->cu;
+    input.combo1 = request.vn;
+    input.combo2 = request.cu;
     spectra::ReportRequest report;
     report.municipality = site.comune;
     report.province = site.province;
-    report.conditions = settings->conditions;
-    report.factors = settings->factors;
-    report.periods = settings->periods;
+    report.conditions = settings.conditions;
+    report.factors = settings.factors;
+    report.periods = settings.periods;
     report.chartComponent =
         component == "vertical" ? spectra::Component::Vertical : spectra::Component::Horizontal;
     report.programVersion = std::string(kVersionLabel);
-    report.databaseFile = request->database;
-    engine::SiteComputer computer(session.grid(), request->database);
+    report.databaseFile = request.database;
+    engine::SiteComputer computer(session.grid(), request.database);
     auto data = spectra::gatherReportData(computer, input, report);
     if (!data) {
         return failDatabase(context, data.error().detail);

@@ -59,10 +59,7 @@ const std::string kHelp =
 
 int run(CommandContext& context)
 {
-    std::vector<OptionSpec> specs = siteOptionSpecs();
-    for (const OptionSpec& spec : spectraOptionSpecs()) {
-        specs.push_back(spec);
-    }
+    std::vector<OptionSpec> specs = siteAndSpectraOptionSpecs();
     specs.push_back({"--format"});
     auto parsed = parseOptions(context.arguments, specs);
     if (!parsed) {
@@ -71,30 +68,28 @@ int run(CommandContext& context)
     if (parsed->has("--limit-state")) {
         return failBadArguments(context, "the spectra always cover the four limit states");
     }
-    auto request = siteRequestFrom(*parsed, context.programFolder);
-    if (!request) {
-        return failBadArguments(context, request.error().detail);
+    auto spectraRequest = spectraRequestFrom(*parsed, context.programFolder);
+    if (!spectraRequest) {
+        return failBadArguments(context, spectraRequest.error().detail);
     }
-    auto settings = spectraSettingsFrom(*parsed);
-    if (!settings) {
-        return failBadArguments(context, settings.error().detail);
-    }
+    const SiteRequest& request = spectraRequest->site;
+    const SpectraSettings& settings = spectraRequest->settings;
     const std::string format = parsed->value("--format").value_or("csv");
     if (format != "csv" && format != "json") {
         return failBadArguments(context, "--format \"" + format + "\" is not csv or json");
     }
     int status = kExitOk;
-    auto opened = openRequestedSite(context, *request, status);
+    auto opened = openRequestedSite(context, request, status);
     if (!opened) {
         return status;
     }
     auto& [session, site] = *opened;
-    auto hazard = siteHazard(session, site, *request);
+    auto hazard = siteHazard(session, site, request);
     if (!hazard) {
         return failDatabase(context, hazard.error().detail);
     }
-    auto table = spectra::computeSpectra(*hazard, settings->conditions, settings->factors,
-                                         settings->periods);
+    auto table =
+        spectra::computeSpectra(*hazard, settings.conditions, settings.factors, settings.periods);
     if (!table) {
         return failBadArguments(context, table.error().detail);
     }
@@ -114,10 +109,18 @@ const std::string_view kSpectraOptionsHelp =
     "  --t-max S            last period in seconds (default 4)\n"
     "  --step S             period step in seconds (default 0.01)\n";
 
-std::vector<OptionSpec> spectraOptionSpecs()
+std::vector<OptionSpec> siteAndSpectraOptionSpecs()
 {
-    return {{"--soil"}, {"--topography"}, {"--relative-height"}, {"--damping"},
-            {"--q"},    {"--q-vertical"}, {"--t-max"},           {"--step"}};
+    std::vector<OptionSpec> specs = siteOptionSpecs();
+    specs.insert(specs.end(), {{"--soil"},
+                               {"--topography"},
+                               {"--relative-height"},
+                               {"--damping"},
+                               {"--q"},
+                               {"--q-vertical"},
+                               {"--t-max"},
+                               {"--step"}});
+    return specs;
 }
 
 common::Expected<SpectraSettings> spectraSettingsFrom(const ParsedArguments& arguments)
@@ -175,6 +178,20 @@ common::Expected<SpectraSettings> spectraSettingsFrom(const ParsedArguments& arg
     }
     settings.periods = spectra::periodRange(tMax, step);
     return settings;
+}
+
+common::Expected<SpectraRequest> spectraRequestFrom(const ParsedArguments& arguments,
+                                                    const std::filesystem::path& programFolder)
+{
+    auto site = siteRequestFrom(arguments, programFolder);
+    if (!site) {
+        return site.error();
+    }
+    auto settings = spectraSettingsFrom(arguments);
+    if (!settings) {
+        return settings.error();
+    }
+    return SpectraRequest{std::move(*site), std::move(*settings)};
 }
 
 common::Expected<std::array<spectra::HazardParameters, 4>>

@@ -4,24 +4,25 @@
 #include "velmaro/spectra/SpectrumTable.h"
 
 #include <array>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "tools/cli/Arguments.h"
 #include "tools/cli/Commands.h"
+#include "tools/cli/SiteOptions.h"
 
 namespace velmaro::cli {
 
 class SiteSession;
 struct ResolvedSite;
-struct SiteRequest;
 
 // "spectrum": the response spectra of one site for the four limit states, as CSV or JSON.
 Command spectrumCommand();
 
-// The options of the spectra, shared with "report": --soil, --topography, --relative-height,
-// --damping, --q, --q-vertical, --t-max, --step.
-std::vector<OptionSpec> spectraOptionSpecs();
+// The options of a site (siteOptionSpecs) and those of the spectra, shared with "report":
+// --soil, --topography, --relative-height, --damping, --q, --q-vertical, --t-max, --step.
+std::vector<OptionSpec> siteAndSpectraOptionSpecs();
 extern const std::string_view kSpectraOptionsHelp;
 
 // The spectra settings of parsed options: soil A, topography T1, no h/H, 5 % damping, q 1 and
@@ -34,6 +35,16 @@ struct SpectraSettings
     std::vector<double> periods;
 };
 common::Expected<SpectraSettings> spectraSettingsFrom(const ParsedArguments& arguments);
+
+// The site request (siteRequestFrom) and then the spectra settings (spectraSettingsFrom) of
+// parsed options; the first bad value is the error.
+struct SpectraRequest
+{
+    SiteRequest site;
+    SpectraSettings settings;
+};
+common::Expected<SpectraRequest> spectraRequestFrom(const ParsedArguments& arguments,
+                                                    const std::filesystem::path& programFolder);
 
 // ag (fraction of g), F0, Tc* of the four limit states at the site. NotFound when the site has
 // no values (no grid point within 100 km, or no design situation), ReadFailed naming the file
