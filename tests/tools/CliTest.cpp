@@ -320,9 +320,14 @@ TEST(Cli, UnreadableDatabaseExitsWithOneAndNamesIt)
     TempFolder other;
     const fs::path noMunicipalities = buildDatabase(other.path(), DataFixture::small());
     ASSERT_TRUE(execute(noMunicipalities, "DELETE FROM \"Tabella comuni\""));
+    const std::string made = (folder.path() / "made").string();
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--comune", "L'Aquila (AQ)"},
-          std::vector<std::string>{"batch", "-"}}) {
+          std::vector<std::string>{"batch", "-"},
+          std::vector<std::string>{"spectrum", "--comune", "L'Aquila (AQ)"},
+          std::vector<std::string>{"report", "--comune", "L'Aquila (AQ)", "--out", made + ".pdf"},
+          std::vector<std::string>{"export", "--comune", "L'Aquila (AQ)", "--out", made + ".xlsx"},
+          std::vector<std::string>{"map", "--comune", "L'Aquila (AQ)", "--out", made + ".png"}}) {
         std::vector<std::string> withDatabase = arguments;
         withDatabase.insert(withDatabase.end(), {"--database", noMunicipalities.string()});
         const RunResult run = runProgram("velmaro-cli", withDatabase,

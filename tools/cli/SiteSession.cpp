@@ -116,7 +116,11 @@ openRequestedSite(CommandContext& context, const SiteRequest& request, int& stat
     }
     auto site = session->resolve(request);
     if (!site) {
-        status = failBadArguments(context, site.error().detail);
+        // An unknown municipality is the caller's mistake; a catalogue that cannot be read is the
+        // data's.
+        status = site.error().code == common::ErrorCode::NotFound
+                     ? failBadArguments(context, site.error().detail)
+                     : failDatabase(context, site.error().detail);
         return std::nullopt;
     }
     return OpenedSite{std::move(*session), std::move(*site)};
