@@ -2,6 +2,7 @@
 
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
+#include "velmaro/engine/NearestPoints.h"
 #include "velmaro/engine/NumberText.h"
 #include "velmaro/engine/SiteResult.h"
 
@@ -132,12 +133,12 @@ void text(QPainter& painter, QPoint topLeft, const QString& text, double ascent)
 
 double siteLatDeg(const engine::SiteResult& site)
 {
-    return static_cast<double>(site.SiteLatitude) * 180.0 / kPi;
+    return static_cast<double>(site.SiteLatitude) * 180.0 / engine::kPi;
 }
 
 double siteLonDeg(const engine::SiteResult& site)
 {
-    return static_cast<double>(site.SiteLongitude) * 180.0 / kPi;
+    return static_cast<double>(site.SiteLongitude) * 180.0 / engine::kPi;
 }
 
 bool LocalWindow::holdsGridPoint(float latDeg, float lonDeg) const

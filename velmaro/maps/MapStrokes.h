@@ -20,7 +20,6 @@ class QPaintDevice;
 
 namespace velmaro::maps::detail {
 
-inline constexpr double kPi = 3.14159265358979;
 inline constexpr double kArmTwips = 120.0;     // half length of every cross
 inline constexpr double kCodeDownTwips = 90.0; // grid code below its cross
 inline constexpr double kNameDownTwips = 60.0; // municipality name below its dot
