@@ -352,7 +352,6 @@ KeyValueTable keyValueTable(const SpectrumTable& table, Component component)
         const SpectrumShape& shape = component == Component::Horizontal ? s.horizontal : s.vertical;
         const SpectrumShape& design =
             component == Component::Horizontal ? s.horizontalDesign : s.verticalDesign;
-        const double fv = 1.35 * s.hazard.F0 * std::sqrt(s.hazard.agG);
         const double q = isUltimate(s.state) ? 1.0 / design.eta : 1.0;
         out.rows[i] = {std::string(limitStateText(s.state)),
                        fixedText(s.hazard.agG, 4),
@@ -365,7 +364,7 @@ KeyValueTable keyValueTable(const SpectrumTable& table, Component component)
                        fixedText(shape.TB, 3),
                        fixedText(shape.TC, 3),
                        fixedText(shape.TD, 3),
-                       fixedText(fv, 3),
+                       fixedText(s.vertical.F, 3),
                        fixedText(q, 2)};
     }
     return out;
