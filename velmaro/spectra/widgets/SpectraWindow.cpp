@@ -285,14 +285,19 @@ void SpectraWindow::refresh()
     showTable();
 }
 
-void SpectraWindow::clearTable(const QString& why)
+void SpectraWindow::clearChart()
 {
-    m_table.reset();
     m_chart->removeAllSeries();
     for (QAbstractAxis* axis : m_chart->axes()) {
         m_chart->removeAxis(axis);
         delete axis;
     }
+}
+
+void SpectraWindow::clearTable(const QString& why)
+{
+    m_table.reset();
+    clearChart();
     m_keyValues->clear();
     m_keyValues->setRowCount(0);
     m_keyValues->setColumnCount(0);
@@ -303,11 +308,7 @@ void SpectraWindow::showTable()
 {
     const SpectrumTable& table = *m_table;
     const Component shown = component();
-    m_chart->removeAllSeries();
-    for (QAbstractAxis* axis : m_chart->axes()) {
-        m_chart->removeAxis(axis);
-        delete axis;
-    }
+    clearChart();
     auto* x = new QValueAxis;
     x->setTitleText(u"T [s]"_s);
     x->setRange(0.0, table.periods.empty() ? 1.0 : table.periods.back());

@@ -81,6 +81,7 @@ private:
     void buildMenu();
     SiteConditions conditions() const;
     DesignFactors factors() const;
+    void clearChart();
     void showTable();
     void clearTable(const QString& why);
     void fail(const QString& text);
