@@ -173,7 +173,7 @@ void MapRenderer::Cache::takeMetrics()
     }
     // Glyphs may overhang their advance and a text's height lies below its position: generous
     // bounds only draw a few more clipped items, never a different picture.
-    const double twipsPerPixel = 1440.0 / surface.dotsPerInch;
+    const double twipsPerPixel = kTwipsPerInch / surface.dotsPerInch;
     const double slack = 2.0 * metrics->height() + metrics->maxWidth() + 8.0;
     slackTwips = slack * twipsPerPixel;
     reachUpDown = kArmTwips + kCodeDownTwips + slackTwips;
@@ -289,7 +289,7 @@ void MapRenderer::Cache::drawLocal(MapView& view, const MapScene& scene)
                 }
                 // The name's own width: half of it on each side of the dot.
                 const double half =
-                    nameWidth(static_cast<std::size_t>(i)) / 2.0 * 1440.0 / dpi + slackTwips;
+                    nameWidth(static_cast<std::size_t>(i)) / 2.0 * kTwipsPerInch / dpi + slackTwips;
                 return lon >= left - half * scale && lon <= right + half * scale;
             },
             drawnMunicipalities);

@@ -18,7 +18,10 @@ struct Catalogue;
 
 namespace velmaro::maps {
 
-// Outer size of a drawing area in twips (1440 twips = 1 inch).
+// The unit of every position and size on the maps: 1440 twips make an inch.
+inline constexpr double kTwipsPerInch = 1440.0;
+
+// Outer size of a drawing area in twips.
 struct PictureSize
 {
     int widthTwips = 0;

@@ -18,7 +18,6 @@ namespace velmaro::maps {
 
 namespace {
 
-constexpr double kTwipsPerInch = 1440.0;
 constexpr double kFarAwayPixels = 1.0e6; // nothing drawn this far out reaches into an area
 
 double pixelsOf(double twips, double dotsPerInch)

@@ -11,10 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace velmaro::maps::widgets {
 
-namespace {
-constexpr double kTwipsPerInch = 1440.0;
-}
-
 MapPicture::MapPicture(QWidget* parent)
     : QWidget(parent)
 {
