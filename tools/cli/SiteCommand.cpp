@@ -43,28 +43,24 @@ int run(CommandContext& context)
         }
         format = *chosen;
     }
-    auto session = SiteSession::open(request->database);
-    if (!session) {
-        return failDatabase(context, session.error().detail);
+    int status = kExitOk;
+    auto opened = openRequestedSite(context, *request, status);
+    if (!opened) {
+        return status;
     }
-    auto site = session->resolve(*request);
-    if (!site) {
-        return site.error().code == common::ErrorCode::NotFound
-                   ? failBadArguments(context, site.error().detail)
-                   : failDatabase(context, site.error().detail);
-    }
+    auto& [session, site] = *opened;
     ResultWriter writer(context.out, format, false);
     bool databaseFailed = false;
     for (const std::string& limitState : request->limitStates) {
         const engine::SiteOutput output =
-            session->compute(*site, request->vn, request->cu, limitState);
+            session.compute(site, request->vn, request->cu, limitState);
         if (output.databaseError && !databaseFailed) {
             databaseFailed = true;
             context.err << "velmaro-cli: " << request->database.string()
                         << ": the grid values cannot be read: " << output.databaseError->detail
                         << '\n';
         }
-        writer.write(resultRecord(0, *site, request->vn, request->cu, limitState, output));
+        writer.write(resultRecord(0, site, request->vn, request->cu, limitState, output));
     }
     writer.finish();
     return databaseFailed ? kExitFailure : kExitOk;
