@@ -109,8 +109,7 @@ int run(CommandContext& context)
         component == "vertical" ? spectra::Component::Vertical : spectra::Component::Horizontal;
     report.programVersion = std::string(kVersionLabel);
     report.databaseFile = request.database;
-    engine::SiteComputer computer(session.grid(), request.database);
-    auto data = spectra::gatherReportData(computer, input, report);
+    auto data = spectra::gatherReportData(session.computer(), input, report);
     if (!data) {
         return failDatabase(context, data.error().detail);
     }

@@ -41,6 +41,8 @@ public:
 
     const std::filesystem::path& databaseFile() const { return m_databaseFile; }
     const engine::HazardGrid& grid() const { return *m_grid; }
+    // The site computation over the grid and the values read with it.
+    engine::SiteComputer& computer() { return *m_computer; }
     // Loaded on first use.
     const catalogue::Catalogue& catalogue();
 
