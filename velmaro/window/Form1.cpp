@@ -93,8 +93,8 @@ public:
         return place(caption, x, y, width, kRowHeight - 45);
     }
 
-    // A small label laid over `caption`, `prefix` characters in, `raise` twips up (negative
-    // lowers it): the subscripts and superscripts of the symbols.
+    // A small label laid over `caption`, `prefix` characters in, `lower` twips down (negative
+    // raises it): the subscripts and superscripts of the symbols.
     QLabel* small(QLabel* caption, const QString& prefix, const QString& text, int lower) const
     {
         QWidget* parent = caption->parentWidget();
