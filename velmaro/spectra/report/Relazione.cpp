@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <string_view>
 #include <vector>
 
 namespace velmaro::spectra {
@@ -21,7 +22,7 @@ using namespace Qt::StringLiterals;
 constexpr double kMargin = 48.0; // points
 constexpr double kBodySize = 9.0;
 
-QString text(const std::string& s)
+QString text(std::string_view s)
 {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -241,8 +242,8 @@ void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
         {u"Vita nominale VN [anni]"_s, orDash(data.nominalLife)},
         {u"Classe d'uso"_s, orDash(data.classOfUse)},
         {u"Stato limite scelto"_s, orDash(data.limitState)},
-        {u"Categoria di sottosuolo"_s, text(std::string(soilText(c.soil)))},
-        {u"Categoria topografica"_s, text(std::string(topographyText(c.topography)))},
+        {u"Categoria di sottosuolo"_s, text(soilText(c.soil))},
+        {u"Categoria topografica"_s, text(topographyText(c.topography))},
         {u"Quota relativa h/H"_s,
          c.relativeHeight ? number(*c.relativeHeight, 2) : u"sommità del rilievo"_s},
         {u"Smorzamento viscoso ξ [%]"_s, number(c.dampingPercent, 1)},
@@ -274,7 +275,7 @@ void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
                 // The grid table holds ag [g/10] 0.26297, F0 2.4951, Tc* 0.17895: every digit is
                 // shown, so the rows can be checked against the published table.
                 for (const TabulatedValues& v : n.tabulated[i]) {
-                    rows.push_back({text(std::string(limitStateText(data.states[i].state))),
+                    rows.push_back({text(limitStateText(data.states[i].state)),
                                     QString::number(k + 1), QString::number(n.code),
                                     QString::number(v.periodYears),
                                     number(static_cast<double>(v.ag) / 10.0, 6), number(v.F0, 4),
@@ -290,8 +291,8 @@ void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
     page.heading(u"Valori interpolati al sito"_s, 6 * 14.0);
     std::vector<QStringList> stateRows;
     for (const ReportLimitState& s : data.states) {
-        stateRows.push_back({text(std::string(limitStateText(s.state))), text(s.VR), text(s.PVR),
-                             text(s.TR), text(s.agMs2), text(s.agG), text(s.F0), text(s.TcStar)});
+        stateRows.push_back({text(limitStateText(s.state)), text(s.VR), text(s.PVR), text(s.TR),
+                             text(s.agMs2), text(s.agG), text(s.F0), text(s.TcStar)});
     }
     page.table({u"Stato limite"_s, u"VR [anni]"_s, u"PVR"_s, u"TR [anni]"_s, u"ag [m/s²]"_s,
                 u"ag/g"_s, u"F0"_s, u"Tc* [s]"_s},
