@@ -67,6 +67,14 @@ QColor limitStateColor(LimitState state)
     return Qt::black;
 }
 
+QPen curvePen(const SpectrumCurve& curve, double width)
+{
+    QPen pen(limitStateColor(curve.state));
+    pen.setWidthF(width);
+    pen.setStyle(curve.isDesign ? Qt::DashLine : Qt::SolidLine);
+    return pen;
+}
+
 std::string ordinateCaption(Component component)
 {
     return component == Component::Horizontal ? "Se [g]" : "Sve [g]";
@@ -154,10 +162,7 @@ void paintSpectraChart(QPainter& painter,
     painter.save();
     painter.setClipRect(frame);
     for (const SpectrumCurve& c : curves) {
-        QPen pen(limitStateColor(c.state));
-        pen.setWidthF(lineHeight / 8.0);
-        pen.setStyle(c.isDesign ? Qt::DashLine : Qt::SolidLine);
-        painter.setPen(pen);
+        painter.setPen(curvePen(c, lineHeight / 8.0));
         QPainterPath path;
         for (std::size_t k = 0; k < table.periods.size() && k < c.ordinates->size(); ++k) {
             const QPointF p(xOf(table.periods[k]), yOf((*c.ordinates)[k]));
@@ -175,10 +180,7 @@ void paintSpectraChart(QPainter& painter,
     double x = frame.left();
     const double y = area.bottom() - 0.5 * lineHeight;
     for (const SpectrumCurve& c : curves) {
-        QPen pen(limitStateColor(c.state));
-        pen.setWidthF(lineHeight / 8.0);
-        pen.setStyle(c.isDesign ? Qt::DashLine : Qt::SolidLine);
-        painter.setPen(pen);
+        painter.setPen(curvePen(c, lineHeight / 8.0));
         painter.drawLine(QPointF(x, y), QPointF(x + 1.5 * lineHeight, y));
         painter.setPen(axisPen);
         const QString label = QString::fromStdString(c.label);

@@ -3,6 +3,7 @@
 #include "velmaro/spectra/SpectrumTable.h"
 
 #include <QColor>
+#include <QPen>
 
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ std::vector<SpectrumCurve> spectrumCurves(const SpectrumTable& table, Component 
 
 // The colour of a limit state's curves, the same in the window and in the report.
 QColor limitStateColor(LimitState state);
+
+// The pen of a curve, `width` wide: its limit state's colour, dashed for a design spectrum.
+QPen curvePen(const SpectrumCurve& curve, double width);
 
 // The caption of the ordinate axis: "Se [g]" or "Sve [g]".
 std::string ordinateCaption(Component component);

@@ -322,10 +322,7 @@ void SpectraWindow::showTable()
     for (const SpectrumCurve& curve : spectrumCurves(table, shown)) {
         auto* series = new QLineSeries;
         series->setName(fromStd(curve.label));
-        QPen pen(limitStateColor(curve.state));
-        pen.setWidthF(2.0);
-        pen.setStyle(curve.isDesign ? Qt::DashLine : Qt::SolidLine);
-        series->setPen(pen);
+        series->setPen(curvePen(curve, 2.0));
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(table.periods.size()));
         for (std::size_t k = 0; k < table.periods.size(); ++k) {
