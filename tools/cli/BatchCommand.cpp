@@ -190,10 +190,9 @@ int run(CommandContext& context)
         }
         format = *chosen;
     }
-    const std::filesystem::path database =
-        parsed->value("--database").value_or((context.programFolder / "Database.mdb").string());
-    if (database.empty()) {
-        return failBadArguments(context, "--database needs a file");
+    const auto database = databaseFileFrom(*parsed, context.programFolder);
+    if (!database) {
+        return failBadArguments(context, database.error().detail);
     }
 
     std::filebuf file;
@@ -222,13 +221,13 @@ int run(CommandContext& context)
         return failBadArguments(context, inputName + ": " + layout.error().detail);
     }
 
-    auto session = SiteSession::open(database);
+    auto session = SiteSession::open(*database);
     if (!session) {
         return failDatabase(context, session.error().detail);
     }
     if (layout->byMunicipality && session->catalogue().municipalityCount() == 0) {
         return failDatabase(context,
-                            database.string() + ": no municipalities in \"Tabella comuni\"");
+                            database->string() + ": no municipalities in \"Tabella comuni\"");
     }
     ResultWriter writer(context.out, format, true);
     BatchRun batch(*session, writer);

@@ -72,6 +72,19 @@ std::optional<std::string_view> limitStateItem(std::string_view text)
     return itemOf(text, kItems);
 }
 
+common::Expected<std::filesystem::path> databaseFileFrom(const ParsedArguments& arguments,
+                                                         const std::filesystem::path& programFolder)
+{
+    const auto database = arguments.value("--database");
+    if (!database) {
+        return programFolder / "Database.mdb";
+    }
+    if (database->empty()) {
+        return bad("--database needs a file");
+    }
+    return std::filesystem::path(*database);
+}
+
 common::Expected<SiteRequest> siteRequestFrom(const ParsedArguments& arguments,
                                               const std::filesystem::path& programFolder)
 {
@@ -128,14 +141,11 @@ common::Expected<SiteRequest> siteRequestFrom(const ParsedArguments& arguments,
             }
         }
     }
-    if (const auto database = arguments.value("--database")) {
-        if (database->empty()) {
-            return bad("--database needs a file");
-        }
-        request.database = *database;
-    } else {
-        request.database = programFolder / "Database.mdb";
+    auto database = databaseFileFrom(arguments, programFolder);
+    if (!database) {
+        return database.error();
     }
+    request.database = std::move(*database);
     return request;
 }
 

@@ -41,6 +41,11 @@ struct SiteRequest
 common::Expected<SiteRequest> siteRequestFrom(const ParsedArguments& arguments,
                                               const std::filesystem::path& programFolder);
 
+// The --database file, or "Database.mdb" in `programFolder` when it is not given. An empty
+// --database is an InvalidArgument error.
+common::Expected<std::filesystem::path>
+databaseFileFrom(const ParsedArguments& arguments, const std::filesystem::path& programFolder);
+
 // The three look-ups below give views of the program's own item texts, valid while it runs.
 // The list item of Combo1 a text names ("10", "50", "100"), or the empty text; none otherwise.
 std::optional<std::string_view> nominalLifeItem(std::string_view text);
