@@ -225,9 +225,10 @@ int run(CommandContext& context)
     if (!session) {
         return failDatabase(context, session.error().detail);
     }
-    if (layout->byMunicipality && session->catalogue().municipalityCount() == 0) {
-        return failDatabase(context,
-                            database->string() + ": no municipalities in \"Tabella comuni\"");
+    if (layout->byMunicipality) {
+        if (const auto present = session->checkMunicipalities(); !present) {
+            return failDatabase(context, present.error().detail);
+        }
     }
     ResultWriter writer(context.out, format, true);
     BatchRun batch(*session, writer);

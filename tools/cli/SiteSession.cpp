@@ -58,11 +58,19 @@ const catalogue::Catalogue& SiteSession::catalogue()
     return *m_catalogue;
 }
 
-Expected<ResolvedSite> SiteSession::chooseMunicipality(std::string_view listText)
+Expected<void> SiteSession::checkMunicipalities()
 {
     if (catalogue().municipalityCount() == 0) {
         return makeError(ErrorCode::ReadFailed,
                          m_databaseFile.string() + ": no municipalities in \"Tabella comuni\"");
+    }
+    return {};
+}
+
+Expected<ResolvedSite> SiteSession::chooseMunicipality(std::string_view listText)
+{
+    if (Expected<void> present = checkMunicipalities(); !present) {
+        return present.error();
     }
     catalogue::MunicipalityChoice choice = m_finder->choose(listText);
     if (!choice.latitude) {

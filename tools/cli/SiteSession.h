@@ -45,6 +45,8 @@ public:
     engine::SiteComputer& computer() { return *m_computer; }
     // Loaded on first use.
     const catalogue::Catalogue& catalogue();
+    // ReadFailed, naming the file, when the catalogue holds no municipality.
+    common::Expected<void> checkMunicipalities();
 
     // The boxes after picking the municipality whose list text is `listText`, as the window's
     // choice sets them (the last municipality with that text decides). NotFound when no
