@@ -232,7 +232,6 @@ int run(CommandContext& context)
     }
     ResultWriter writer(context.out, format, true);
     BatchRun batch(*session, writer);
-    bool allGood = true;
     int badRows = 0;
     int number = 1;
     for (;; ++number) {
@@ -240,7 +239,6 @@ int run(CommandContext& context)
         if (!more) {
             // Past broken quoting the rows cannot be told apart any more.
             batch.fail(number, inputName + ":" + more.error().detail + "; reading stopped");
-            allGood = false;
             ++badRows;
             break;
         }
@@ -248,16 +246,15 @@ int run(CommandContext& context)
             break;
         }
         if (!batch.row(number, *layout, record)) {
-            allGood = false;
             ++badRows;
         }
     }
     writer.finish();
-    if (!allGood) {
+    if (badRows > 0) {
         context.err << "velmaro-cli: " << badRows << " bad row(s) in " << inputName
                     << "; see the \"error\" of their results\n";
     }
-    return allGood ? kExitOk : kExitBadRows;
+    return badRows == 0 ? kExitOk : kExitBadRows;
 }
 
 } // namespace
