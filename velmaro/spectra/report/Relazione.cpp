@@ -1,5 +1,6 @@
 #include "velmaro/spectra/report/Relazione.h"
 
+#include "velmaro/spectra/report/PathText.h"
 #include "velmaro/spectra/report/SpectraChart.h"
 
 #include <QFont>
@@ -339,17 +340,6 @@ void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
         {u"Checksum SHA-256 del database"_s, u""_s},
     });
     page.paragraph(text(data.databaseChecksum));
-}
-
-// The path as a QString and as UTF-8 text; std::string of a path is the ANSI code page on Windows.
-QString pathString(const std::filesystem::path& file)
-{
-    return QString::fromStdU16String(file.u16string());
-}
-
-std::string pathText(const std::filesystem::path& file)
-{
-    return pathString(file).toStdString();
 }
 
 } // namespace

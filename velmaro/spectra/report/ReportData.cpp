@@ -4,6 +4,7 @@
 #include "velmaro/engine/Interpolation.h"
 #include "velmaro/engine/SiteComputation.h"
 #include "velmaro/engine/SpectralSource.h"
+#include "velmaro/spectra/report/PathText.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -40,17 +41,6 @@ std::int16_t periodOf(const std::string& text)
         }
     }
     return static_cast<std::int16_t>(value);
-}
-
-// The path as a QString and as UTF-8 text; std::string of a path is the ANSI code page on Windows.
-QString pathString(const std::filesystem::path& file)
-{
-    return QString::fromStdU16String(file.u16string());
-}
-
-std::string pathText(const std::filesystem::path& file)
-{
-    return pathString(file).toStdString();
 }
 
 } // namespace
