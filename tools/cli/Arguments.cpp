@@ -1,6 +1,8 @@
 #include "tools/cli/Arguments.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace velmaro::cli {
 
@@ -99,6 +101,17 @@ common::Expected<ParsedArguments> parseOptions(const std::vector<std::string>& a
         return bad("unexpected \"" + parsed->positionals().front() + "\"");
     }
     return parsed;
+}
+
+std::optional<double> numberOf(const std::string& text)
+{
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size()
+        || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace velmaro::cli

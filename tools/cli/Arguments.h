@@ -50,4 +50,7 @@ common::Expected<ParsedArguments> parseArguments(const std::vector<std::string>&
 common::Expected<ParsedArguments> parseOptions(const std::vector<std::string>& arguments,
                                                std::span<const OptionSpec> specs);
 
+// The whole text as a finite number with "." as the decimal mark; none otherwise.
+std::optional<double> numberOf(const std::string& text);
+
 } // namespace velmaro::cli

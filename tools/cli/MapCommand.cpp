@@ -8,12 +8,11 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
-#include <charconv>
-#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "tools/cli/Arguments.h"
 #include "tools/cli/SiteOptions.h"
 #include "tools/cli/SiteSession.h"
 
@@ -43,10 +42,8 @@ const std::string kHelp =
 
 std::optional<double> numberIn(const std::string& text, double min, double max)
 {
-    double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size()
-        || !std::isfinite(value) || value < min || value > max) {
+    const std::optional<double> value = numberOf(text);
+    if (!value || *value < min || *value > max) {
         return std::nullopt;
     }
     return value;

@@ -2,8 +2,6 @@
 
 #include "velmaro/spectra/report/ReportData.h"
 
-#include <charconv>
-#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -17,18 +15,6 @@ namespace {
 common::Error bad(std::string reason)
 {
     return common::makeError(common::ErrorCode::InvalidArgument, std::move(reason));
-}
-
-// The whole text as a finite number with "." as the decimal mark; none otherwise.
-std::optional<double> numberOf(const std::string& text)
-{
-    double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size()
-        || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 // A limit of an option as a plain decimal text: "0.0001", "1", "100".
