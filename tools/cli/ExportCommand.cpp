@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "tools/cli/Arguments.h"
+#include "tools/cli/ResultWriter.h"
 #include "tools/cli/SiteOptions.h"
 #include "tools/cli/SiteSession.h"
 
@@ -50,7 +51,7 @@ public:
         m_limitState = text;
         m_output = m_session.compute(m_site, m_vn, m_cu, m_limitState);
         if (m_output.databaseError && !m_databaseError) {
-            m_databaseError = m_output.databaseError->detail;
+            m_databaseError = databaseErrorText(m_output);
         }
     }
     engine::SiteResult siteResult() const override { return m_output.site; }
@@ -102,9 +103,7 @@ int run(CommandContext& context)
             std::error_code ec;
             std::filesystem::remove(outcome.file, ec);
         }
-        return failDatabase(context,
-                            request->database.string()
-                                + ": the grid values cannot be read: " + *panel.databaseError());
+        return failDatabase(context, request->database.string() + ": " + *panel.databaseError());
     }
     if (outcome.status != exporting::ExportStatus::Written) {
         context.err << "velmaro-cli: " << exporting::exportMessage(outcome);

@@ -56,9 +56,8 @@ int run(CommandContext& context)
             session.compute(site, request->vn, request->cu, limitState);
         if (output.databaseError && !databaseFailed) {
             databaseFailed = true;
-            context.err << "velmaro-cli: " << request->database.string()
-                        << ": the grid values cannot be read: " << output.databaseError->detail
-                        << '\n';
+            context.err << "velmaro-cli: " << request->database.string() << ": "
+                        << databaseErrorText(output) << '\n';
         }
         writer.write(resultRecord(0, site, request->vn, request->cu, limitState, output));
     }

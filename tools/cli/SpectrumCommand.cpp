@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "tools/cli/ResultWriter.h"
 #include "tools/cli/SiteOptions.h"
 #include "tools/cli/SiteSession.h"
 
@@ -189,9 +190,7 @@ siteHazard(SiteSession& session, const ResolvedSite& site, const SiteRequest& re
         const engine::SiteOutput output = session.compute(site, request.vn, request.cu, limitState);
         if (output.databaseError) {
             return common::makeError(common::ErrorCode::ReadFailed,
-                                     request.database.string()
-                                         + ": the grid values cannot be read: "
-                                         + output.databaseError->detail);
+                                     request.database.string() + ": " + databaseErrorText(output));
         }
         if (!output.drawRequested) {
             return common::makeError(common::ErrorCode::NotFound,
