@@ -1,12 +1,12 @@
 #include "velmaro/export/ExportValues.h"
 
 #include "velmaro/engine/DesignSituation.h"
+#include "velmaro/engine/NearestPoints.h"
 
 namespace velmaro::exporting {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 constexpr double kGravity = 9.80665;
 constexpr std::array<const char*, 4> kColumns{"I", "J", "K", "L"};
 
@@ -28,8 +28,8 @@ std::optional<ExportValues> collectExportValues(LimitStatePanel& panel)
     }
     ExportValues values;
     const engine::SiteResult site = panel.siteResult();
-    values.latitudeDeg = static_cast<double>(site.SiteLatitude) * 180.0 / kPi;
-    values.longitudeDeg = static_cast<double>(site.SiteLongitude) * 180.0 / kPi;
+    values.latitudeDeg = static_cast<double>(site.SiteLatitude) * 180.0 / engine::kPi;
+    values.longitudeDeg = static_cast<double>(site.SiteLongitude) * 180.0 / engine::kPi;
     values.nominalLife = panel.combo1();
     values.classOfUse = trimBlanks(panel.combo2());
     values.siteName = panel.siteName();
