@@ -1,5 +1,7 @@
 #include "velmaro/export/SpreadsheetExport.h"
 
+#include "velmaro/export/Workbook.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -84,12 +86,6 @@ ExportStatus statusOf(const common::Error& error)
     }
 }
 
-bool isPresent(const fs::path& file)
-{
-    std::error_code ec;
-    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec;
-}
-
 // The panel's values for a copy of `templateFile`; none, with `refusal` the outcome to give,
 // when the site has no parameters or the template is missing.
 std::optional<ExportValues>
@@ -100,7 +96,7 @@ valuesToExport(LimitStatePanel& panel, const fs::path& templateFile, ExportOutco
         return std::nullopt;
     }
     // Checked before the limit states are run through, so a missing template costs nothing.
-    if (!isPresent(templateFile)) {
+    if (!isWorkbookPresent(templateFile)) {
         refusal =
             failure(ExportStatus::TemplateMissing, templateFile, "no " + pathText(templateFile));
         return std::nullopt;

@@ -636,12 +636,6 @@ patchArchive(Archive& archive, std::string_view sheetName, const std::vector<Cel
     return archive.write(package->workbookRelsPart, serialize(*package->workbookRels));
 }
 
-bool isPresent(const fs::path& file)
-{
-    std::error_code ec;
-    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec;
-}
-
 Expected<std::string> readWholeFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -740,6 +734,12 @@ std::vector<std::string> readSharedStrings(const Archive& archive, const Package
 
 } // namespace
 
+bool isWorkbookPresent(const fs::path& file)
+{
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec;
+}
+
 std::optional<CellPosition> parseCellName(std::string_view name)
 {
     std::size_t i = 0;
@@ -775,7 +775,7 @@ Expected<void> fillWorkbookCopy(const fs::path& templateFile,
                                 const std::vector<CellWrite>& cells,
                                 const fs::path& outputFile)
 {
-    if (!isPresent(templateFile)) {
+    if (!isWorkbookPresent(templateFile)) {
         return makeError(ErrorCode::NotFound, "no template " + pathText(templateFile));
     }
     std::error_code ec;
@@ -814,7 +814,7 @@ Expected<void> fillWorkbookCopy(const fs::path& templateFile,
 Expected<std::map<std::string, StoredCell>> readSheetCells(const fs::path& workbookFile,
                                                            std::string_view sheetName)
 {
-    if (!isPresent(workbookFile)) {
+    if (!isWorkbookPresent(workbookFile)) {
         return makeError(ErrorCode::NotFound, "no workbook " + pathText(workbookFile));
     }
     Expected<std::unique_ptr<Archive>> archive = Archive::open(workbookFile, true);
@@ -868,7 +868,7 @@ Expected<std::map<std::string, StoredCell>> readSheetCells(const fs::path& workb
 
 Expected<std::string> readWorkbookPart(const fs::path& workbookFile, std::string_view partName)
 {
-    if (!isPresent(workbookFile)) {
+    if (!isWorkbookPresent(workbookFile)) {
         return makeError(ErrorCode::NotFound, "no workbook " + pathText(workbookFile));
     }
     Expected<std::unique_ptr<Archive>> archive = Archive::open(workbookFile, true);
@@ -880,7 +880,7 @@ Expected<std::string> readWorkbookPart(const fs::path& workbookFile, std::string
 
 Expected<std::vector<std::string>> listWorkbookParts(const fs::path& workbookFile)
 {
-    if (!isPresent(workbookFile)) {
+    if (!isWorkbookPresent(workbookFile)) {
         return makeError(ErrorCode::NotFound, "no workbook " + pathText(workbookFile));
     }
     Expected<std::unique_ptr<Archive>> archive = Archive::open(workbookFile, true);

@@ -34,6 +34,9 @@ struct CellWrite
                                                       const std::vector<CellWrite>& cells,
                                                       const std::filesystem::path& outputFile);
 
+// Whether `file` is there as a workbook for the functions below: a regular file, not empty.
+bool isWorkbookPresent(const std::filesystem::path& file);
+
 // A cell as stored in a worksheet.
 struct StoredCell
 {
