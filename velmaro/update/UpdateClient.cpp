@@ -88,17 +88,16 @@ void UpdateClient::onInet1(int state)
     if (state != Inet::kResponseCompleted) {
         return;
     }
-    const auto versionFile = readVersionFile(fsPath(versionWorkFile()));
+    // Read once: the bytes parsed are the bytes kept as lastupdate.txt.
+    const auto bytes = common::readFileBytes(fsPath(versionWorkFile()));
+    const auto versionFile = bytes ? parseVersionFile(*bytes) : bytes.error();
     if (!versionFile) {
         // Unreadable or too short: treated as a failed check, lastupdate.txt keeps its content.
         QFile::remove(versionWorkFile());
         return;
     }
-    const auto bytes = common::readFileBytes(fsPath(versionWorkFile()));
-    if (bytes) {
-        (void)common::writeFileAtomically(fsPath(joined(m_env.programFolder, u"lastupdate.txt"_s)),
-                                          *bytes);
-    }
+    (void)common::writeFileAtomically(fsPath(joined(m_env.programFolder, u"lastupdate.txt"_s)),
+                                      *bytes);
     QFile::remove(versionWorkFile());
 
     m_newVersionDeclined = 0;

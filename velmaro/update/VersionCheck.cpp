@@ -10,13 +10,9 @@ namespace velmaro::update {
 
 using namespace Qt::StringLiterals;
 
-common::Expected<VersionFile> readVersionFile(const std::filesystem::path& file)
+common::Expected<VersionFile> parseVersionFile(std::string_view bytes)
 {
-    auto bytes = common::readFileBytes(file);
-    if (!bytes) {
-        return bytes.error();
-    }
-    common::ItemReader reader(*bytes);
+    common::ItemReader reader(bytes);
     auto label = reader.next();
     auto description = reader.next();
     if (!label || !description) {
@@ -24,6 +20,15 @@ common::Expected<VersionFile> readVersionFile(const std::filesystem::path& file)
                                  "version file holds fewer than two items");
     }
     return VersionFile{std::move(*label), std::move(*description)};
+}
+
+common::Expected<VersionFile> readVersionFile(const std::filesystem::path& file)
+{
+    const auto bytes = common::readFileBytes(file);
+    if (!bytes) {
+        return bytes.error();
+    }
+    return parseVersionFile(*bytes);
 }
 
 bool isNewerVersion(std::string_view serverLabel, std::string_view ownLabel)

@@ -17,8 +17,11 @@ struct VersionFile
     std::string description; // shown in the question
 };
 
-// Items 1 and 2 of the version file `file` (item-file rules: commas or line ends, quoted items).
-// NotFound or ReadFailed as the file read; BadData when it holds fewer than two items.
+// Items 1 and 2 of the version file text `bytes` (item-file rules: commas or line ends, quoted
+// items). BadData when it holds fewer than two items.
+[[nodiscard]] common::Expected<VersionFile> parseVersionFile(std::string_view bytes);
+
+// The same for the file `file`; NotFound or ReadFailed as the file read.
 [[nodiscard]] common::Expected<VersionFile> readVersionFile(const std::filesystem::path& file);
 
 // True when `serverLabel` announces a newer program than `ownLabel`: only the first seven
