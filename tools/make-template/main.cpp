@@ -35,18 +35,24 @@ constexpr int kLastPeriodRow = kFirstPeriodRow + kPeriodSteps;
 // 29 June 2013, 12:00 UTC: a fixed creation date keeps the file reproducible.
 constexpr std::time_t kCreated = 1372507200;
 
-// Replaces every "#" of a formula pattern with the column letter of one limit state.
-std::string forColumn(const std::string& pattern, char column)
+// Replaces every `marker` of a formula pattern with `text`.
+std::string replaced(const std::string& pattern, char marker, const std::string& text)
 {
     std::string out;
     for (const char c : pattern) {
-        if (c == '#') {
-            out += column;
+        if (c == marker) {
+            out += text;
         } else {
             out += c;
         }
     }
     return out;
+}
+
+// Replaces every "#" of a formula pattern with the column letter of one limit state.
+std::string forColumn(const std::string& pattern, char column)
+{
+    return replaced(pattern, '#', std::string(1, column));
 }
 
 struct Formats
@@ -262,14 +268,7 @@ void writeSpectrumTable(lxw_worksheet* sheet, const Formats& f)
         const int r = kFirstPeriodRow + step;
         // step / 50 is the double nearest to the decimal period, as if typed.
         worksheet_write_number(sheet, row(r), col('H'), step / 50.0, f.period);
-        std::string withRow;
-        for (const char c : spectrum) {
-            if (c == '@') {
-                withRow += std::to_string(r);
-            } else {
-                withRow += c;
-            }
-        }
+        const std::string withRow = replaced(spectrum, '@', std::to_string(r));
         for (const char c : kStateColumns) {
             writeFormula(sheet, r, c, forColumn(withRow, c), f.value4);
         }
