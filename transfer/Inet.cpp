@@ -129,7 +129,6 @@ common::ErrorCode errorCodeOf(CURLcode code)
 struct Inet::Request
 {
     QByteArray url; // no user, no password
-    QString host;
     QString user;
     bool isSize = false;
     QString localPath;
@@ -259,14 +258,13 @@ private:
             curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         }
 
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &discard);
         if (request.isSize) {
             curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
-            curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &discard);
         } else {
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToSink);
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-            curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &discard);
         }
 
         const CURLcode code = curl_easy_perform(curl);
@@ -298,9 +296,6 @@ private:
                 sink.failed ? common::ErrorCode::WriteFailed : errorCodeOf(code);
             result.error = common::makeError(kind, "curl " + std::to_string(code) + ": "
                                                        + curl_easy_strerror(code));
-        }
-        if (result.succeeded) {
-            result.curlCode = 0;
         }
         curl_easy_cleanup(curl);
         return result;
@@ -423,7 +418,6 @@ common::Expected<void> Inet::start(const common::UpdateServer& address,
     // semicolon stays part of the name.
     request.url = url.adjusted(QUrl::RemovePath).toEncoded()
                   + url.path(QUrl::FullyEncoded).toLatin1().replace(';', "%3B");
-    request.host = address.host;
     request.user = address.user;
     request.isSize = isSize;
     request.localPath = isSize ? QString() : localFilePath(localPath);
