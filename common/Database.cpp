@@ -339,9 +339,14 @@ std::optional<int> TableReader::column(std::string_view name) const
     return std::nullopt;
 }
 
+bool TableReader::hasField(int position) const
+{
+    return m_hasRow && position >= 0 && position < static_cast<int>(m_columns.size());
+}
+
 FieldValue TableReader::value(int position) const
 {
-    if (!m_hasRow || position < 0 || position >= static_cast<int>(m_columns.size())) {
+    if (!hasField(position)) {
         return FieldValue::null();
     }
     switch (sqlite3_column_type(m_statement, position)) {
@@ -372,7 +377,7 @@ FieldValue TableReader::value(int position) const
 
 std::optional<double> TableReader::number(int position) const
 {
-    if (!m_hasRow || position < 0 || position >= static_cast<int>(m_columns.size())) {
+    if (!hasField(position)) {
         return std::nullopt;
     }
     // One look-up of the field for its type and its number (tables of many numbers read this).
@@ -400,7 +405,7 @@ std::optional<float> TableReader::single(int position) const
 
 std::optional<std::int16_t> TableReader::int16(int position) const
 {
-    if (!m_hasRow || position < 0 || position >= static_cast<int>(m_columns.size())) {
+    if (!hasField(position)) {
         return std::nullopt;
     }
     if (sqlite3_column_type(m_statement, position) == SQLITE_INTEGER) {
@@ -411,7 +416,7 @@ std::optional<std::int16_t> TableReader::int16(int position) const
 
 std::optional<std::int32_t> TableReader::int32(int position) const
 {
-    if (!m_hasRow || position < 0 || position >= static_cast<int>(m_columns.size())) {
+    if (!hasField(position)) {
         return std::nullopt;
     }
     if (sqlite3_column_type(m_statement, position) == SQLITE_INTEGER) {
@@ -422,7 +427,7 @@ std::optional<std::int32_t> TableReader::int32(int position) const
 
 bool TableReader::text(int position, std::string& out) const
 {
-    if (!m_hasRow || position < 0 || position >= static_cast<int>(m_columns.size())) {
+    if (!hasField(position)) {
         return false;
     }
     if (sqlite3_column_type(m_statement, position) == SQLITE_TEXT) {

@@ -93,6 +93,8 @@ public:
 private:
     friend class Database;
     explicit TableReader(sqlite3_stmt* statement);
+    // True when a row is current and `position` is one of its columns.
+    bool hasField(int position) const;
 
     sqlite3_stmt* m_statement = nullptr;
     std::vector<std::string> m_columns;
