@@ -48,6 +48,14 @@ float interpolateInPeriod(float p1, float p2, int periodYears, int tr1Years, int
     return static_cast<float>(std::pow(10.0, exponent));
 }
 
+PeriodValues interpolateInPeriod(
+    const PeriodValues& v1, const PeriodValues& v2, int periodYears, int tr1Years, int tr2Years)
+{
+    return PeriodValues{interpolateInPeriod(v1.ag, v2.ag, periodYears, tr1Years, tr2Years),
+                        interpolateInPeriod(v1.F0, v2.F0, periodYears, tr1Years, tr2Years),
+                        interpolateInPeriod(v1.Tc, v2.Tc, periodYears, tr1Years, tr2Years)};
+}
+
 PeriodValues sardegnaValues(int periodYears)
 {
     if (periodYears <= kTabulatedPeriods.front()) {
@@ -60,11 +68,8 @@ PeriodValues sardegnaValues(int periodYears)
         return kSardegnaRows[*row];
     }
     const auto [tr1, tr2] = *bracketingPeriods(periodYears);
-    const PeriodValues& a = kSardegnaRows[*tabulatedPeriodIndex(tr1)];
-    const PeriodValues& b = kSardegnaRows[*tabulatedPeriodIndex(tr2)];
-    return PeriodValues{interpolateInPeriod(a.ag, b.ag, periodYears, tr1, tr2),
-                        interpolateInPeriod(a.F0, b.F0, periodYears, tr1, tr2),
-                        interpolateInPeriod(a.Tc, b.Tc, periodYears, tr1, tr2)};
+    return interpolateInPeriod(kSardegnaRows[*tabulatedPeriodIndex(tr1)],
+                               kSardegnaRows[*tabulatedPeriodIndex(tr2)], periodYears, tr1, tr2);
 }
 
 } // namespace velmaro::engine

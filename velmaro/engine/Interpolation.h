@@ -16,6 +16,10 @@ std::optional<std::pair<std::int16_t, std::int16_t>> bracketingPeriods(int perio
 // p2 / p1 in single precision, the period ratios and the power in double, rounded to single.
 float interpolateInPeriod(float p1, float p2, int periodYears, int tr1Years, int tr2Years);
 
+// ag, F0 and Tc* at `periodYears`, each interpolated as above between the values of TR1 and TR2.
+PeriodValues interpolateInPeriod(
+    const PeriodValues& v1, const PeriodValues& v2, int periodYears, int tr1Years, int tr2Years);
+
 // The fixed values of the region "Sardegna" at a period of 30..2475 years: the table's row
 // when the period is tabulated, otherwise interpolated between the bracketing rows. A period
 // outside that range gives the nearest end row.

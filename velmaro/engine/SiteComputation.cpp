@@ -39,9 +39,7 @@ pointValues(const GridValueTable& table, std::int32_t codice, int periodYears)
     if (!b) {
         return b.error();
     }
-    return PeriodValues{interpolateInPeriod(a->ag, b->ag, periodYears, tr1, tr2),
-                        interpolateInPeriod(a->F0, b->F0, periodYears, tr1, tr2),
-                        interpolateInPeriod(a->Tc, b->Tc, periodYears, tr1, tr2)};
+    return interpolateInPeriod(*a, *b, periodYears, tr1, tr2);
 }
 
 } // namespace
