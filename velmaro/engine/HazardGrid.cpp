@@ -3,7 +3,6 @@
 #include "common/Database.h"
 
 #include <limits>
-#include <optional>
 
 namespace velmaro::engine {
 
@@ -20,22 +19,36 @@ HazardGrid loadHazardGrid(const std::filesystem::path& databaseFile)
     if (!rows) {
         return grid;
     }
-    const std::optional<int> id = rows->column("ID");
-    const std::optional<int> codice = rows->column("Codice");
-    const std::optional<int> latitude = rows->column("Latitudine");
-    const std::optional<int> longitude = rows->column("Longitudine");
+    const detail::GridColumns at = detail::gridColumnsOf(*rows);
     while (grid.count < std::numeric_limits<std::int16_t>::max()) {
         const common::Expected<bool> hasRow = rows->next();
         if (!hasRow || !*hasRow) {
             break;
         }
-        ++grid.count;
-        grid.ID.push_back(id ? rows->int16(*id).value_or(0) : 0);
-        grid.Codice.push_back(codice ? rows->int32(*codice).value_or(0) : 0);
-        grid.Latitudine.push_back(latitude ? rows->single(*latitude).value_or(0.0F) : 0.0F);
-        grid.Longitudine.push_back(longitude ? rows->single(*longitude).value_or(0.0F) : 0.0F);
+        detail::appendGridPoint(grid, *rows, at);
     }
     return grid;
 }
+
+namespace detail {
+
+GridColumns gridColumnsOf(const common::TableReader& rows)
+{
+    return GridColumns{rows.column("ID").value_or(-1), rows.column("Codice").value_or(-1),
+                       rows.column("Latitudine").value_or(-1),
+                       rows.column("Longitudine").value_or(-1)};
+}
+
+void appendGridPoint(HazardGrid& grid, const common::TableReader& row, const GridColumns& at)
+{
+    // The reader gives no value for a position of -1, so a missing column reads 0 as well.
+    ++grid.count;
+    grid.ID.push_back(row.int16(at.id).value_or(0));
+    grid.Codice.push_back(row.int32(at.codice).value_or(0));
+    grid.Latitudine.push_back(row.single(at.latitude).value_or(0.0F));
+    grid.Longitudine.push_back(row.single(at.longitude).value_or(0.0F));
+}
+
+} // namespace detail
 
 } // namespace velmaro::engine

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <vector>
 
+namespace velmaro::common {
+class TableReader;
+} // namespace velmaro::common
+
 namespace velmaro::engine {
 
 // The table of the grid points and their per-period values.
@@ -24,5 +28,22 @@ struct HazardGrid
 // Never fails: a missing file or table gives the rows read so far (none); a value that cannot be
 // read or converted stays 0 and loading goes on. Rows beyond 32767 are not loaded.
 HazardGrid loadHazardGrid(const std::filesystem::path& databaseFile);
+
+namespace detail {
+// Where the point columns stand in a reader of the grid table; -1 for a column it lacks.
+struct GridColumns
+{
+    int id = -1;
+    int codice = -1;
+    int latitude = -1;
+    int longitude = -1;
+};
+// The positions of "ID", "Codice", "Latitudine" and "Longitudine" in `rows`.
+GridColumns gridColumnsOf(const common::TableReader& rows);
+
+// Appends the reader's current row to `grid` as its next point, a value that cannot be read or
+// converted being 0. The caller keeps the grid below 32767 points.
+void appendGridPoint(HazardGrid& grid, const common::TableReader& row, const GridColumns& at);
+} // namespace detail
 
 } // namespace velmaro::engine

@@ -114,9 +114,7 @@ common::Expected<GridValueTable> scanGridTable(const std::filesystem::path& data
             position[column] = at.value_or(-1);
         }
     }
-    const int idPosition = rows->column("ID").value_or(-1);
-    const int latitudePosition = rows->column("Latitudine").value_or(-1);
-    const int longitudePosition = rows->column("Longitudine").value_or(-1);
+    const GridColumns pointColumns = gridColumnsOf(*rows);
     if (grid != nullptr) {
         // About one row per point; the table is the grid's.
         grid->ID.reserve(16384);
@@ -135,15 +133,9 @@ common::Expected<GridValueTable> scanGridTable(const std::filesystem::path& data
         if (!*hasRow) {
             break;
         }
-        // A value that cannot be read or converted stays 0; rows beyond 32767 are no points.
+        // Rows beyond 32767 are no points.
         if (grid != nullptr && grid->count < std::numeric_limits<std::int16_t>::max()) {
-            ++grid->count;
-            grid->ID.push_back(idPosition < 0 ? 0 : rows->int16(idPosition).value_or(0));
-            grid->Codice.push_back(codicePosition ? rows->int32(*codicePosition).value_or(0) : 0);
-            grid->Latitudine.push_back(
-                latitudePosition < 0 ? 0.0F : rows->single(latitudePosition).value_or(0.0F));
-            grid->Longitudine.push_back(
-                longitudePosition < 0 ? 0.0F : rows->single(longitudePosition).value_or(0.0F));
+            appendGridPoint(*grid, *rows, pointColumns);
         }
         if (valuesError) {
             continue;
