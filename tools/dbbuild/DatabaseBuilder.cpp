@@ -1,5 +1,7 @@
 #include "tools/dbbuild/DatabaseBuilder.h"
 
+#include "common/Database.h"
+
 #include <sqlite3.h>
 
 #include <charconv>
@@ -57,11 +59,6 @@ struct Table
     std::vector<Column> columns;
     std::vector<std::string> indexedColumns;
 };
-
-std::string identifier(std::string_view name)
-{
-    return "\"" + std::string(name) + "\"";
-}
 
 // A value of the file in double quotes for a message, control characters as \xNN, so the
 // message stays one line whatever the file holds.
@@ -397,9 +394,10 @@ public:
             sqlite3_clear_bindings(insert.get());
         }
         for (const std::string& column : m_table.indexedColumns) {
-            const std::string index = "CREATE INDEX " + identifier(m_table.sqlName + " " + column)
-                                      + " ON " + identifier(m_table.sqlName) + " ("
-                                      + identifier(column) + ")";
+            const std::string index = "CREATE INDEX "
+                                      + common::quotedIdentifier(m_table.sqlName + " " + column)
+                                      + " ON " + common::quotedIdentifier(m_table.sqlName) + " ("
+                                      + common::quotedIdentifier(column) + ")";
             if (auto made = db.execute(index); !made) {
                 return made.error();
             }
@@ -448,12 +446,12 @@ private:
 
     Expected<void> createTable(TemporaryDatabase& db) const
     {
-        std::string sql = "CREATE TABLE " + identifier(m_table.sqlName) + " (";
+        std::string sql = "CREATE TABLE " + common::quotedIdentifier(m_table.sqlName) + " (";
         for (std::size_t c = 0; c < m_table.columns.size(); ++c) {
             if (c > 0) {
                 sql += ", ";
             }
-            sql += identifier(m_table.columns[c].sqlName);
+            sql += common::quotedIdentifier(m_table.columns[c].sqlName);
             sql += " ";
             sql += sqlType(m_table.columns[c].kind);
         }
@@ -463,10 +461,10 @@ private:
 
     std::string insertSql() const
     {
-        std::string sql = "INSERT INTO " + identifier(m_table.sqlName) + " (";
+        std::string sql = "INSERT INTO " + common::quotedIdentifier(m_table.sqlName) + " (";
         std::string values;
         for (std::size_t c = 0; c < m_table.columns.size(); ++c) {
-            sql += (c > 0 ? ", " : "") + identifier(m_table.columns[c].sqlName);
+            sql += (c > 0 ? ", " : "") + common::quotedIdentifier(m_table.columns[c].sqlName);
             values += (c > 0 ? ", ?" : "?");
         }
         return sql + ") VALUES (" + values + ")";
