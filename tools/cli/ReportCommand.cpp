@@ -93,12 +93,9 @@ int run(CommandContext& context)
     }
     auto& [session, site] = *opened;
 
+    // No limit state chosen: the report runs through all four itself.
     engine::SiteInput input;
-    input.text1 = site.longitude;
-    input.text2 = site.latitude;
-    input.text15 = site.region;
-    input.combo1 = request.vn;
-    input.combo2 = request.cu;
+    assignSiteInput(input, site, request.vn, request.cu, "");
     spectra::ReportRequest report;
     report.municipality = site.comune;
     report.province = site.province;

@@ -98,20 +98,27 @@ Expected<ResolvedSite> SiteSession::resolve(const SiteRequest& request)
     return site;
 }
 
-engine::SiteOutput SiteSession::compute(const ResolvedSite& site,
-                                        std::string_view vn,
-                                        std::string_view cu,
-                                        std::string_view limitState)
+void assignSiteInput(engine::SiteInput& input,
+                     const ResolvedSite& site,
+                     std::string_view vn,
+                     std::string_view cu,
+                     std::string_view limitState)
 {
-    // Assigned, not built afresh: the texts' storage is reused from row to row.
-    engine::SiteInput& input = m_input;
     input.text1.assign(site.longitude);
     input.text2.assign(site.latitude);
     input.text15.assign(site.region);
     input.combo1.assign(vn);
     input.combo2.assign(cu);
     input.combo3.assign(limitState);
-    return m_computer->Calcola(input);
+}
+
+engine::SiteOutput SiteSession::compute(const ResolvedSite& site,
+                                        std::string_view vn,
+                                        std::string_view cu,
+                                        std::string_view limitState)
+{
+    assignSiteInput(m_input, site, vn, cu, limitState);
+    return m_computer->Calcola(m_input);
 }
 
 std::optional<OpenedSite>

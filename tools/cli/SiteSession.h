@@ -26,6 +26,14 @@ struct ResolvedSite
     std::string region;    // Text15
 };
 
+// Puts the boxes of `site` and the three list texts into `input` as the site computation reads
+// them. Assigned, not built afresh: the texts' storage is reused from run to run.
+void assignSiteInput(engine::SiteInput& input,
+                     const ResolvedSite& site,
+                     std::string_view vn,
+                     std::string_view cu,
+                     std::string_view limitState);
+
 // The grid, the catalogue and the site computation of one database file, as the window has them
 // after start-up. Not thread-safe.
 class SiteSession
