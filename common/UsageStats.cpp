@@ -262,13 +262,17 @@ Expected<void> UsageStats::save(const std::filesystem::path& file, const Clock& 
     return write(file);
 }
 
+void UsageStats::countDownload(std::int64_t bytes)
+{
+    DownloadedFiles += 1;
+    DownloadedMegabytes = static_cast<float>(static_cast<double>(DownloadedMegabytes)
+                                             + static_cast<double>(bytes) / 1000000.0);
+}
+
 Expected<void> UsageStats::addDownload(const std::filesystem::path& file, std::int64_t bytes)
 {
     PartialRead current = readPartial(file);
-    current.stats.DownloadedFiles += 1;
-    current.stats.DownloadedMegabytes =
-        static_cast<float>(static_cast<double>(current.stats.DownloadedMegabytes)
-                           + static_cast<double>(bytes) / 1000000.0);
+    current.stats.countDownload(bytes);
     Expected<void> written = current.stats.write(file);
     if (!written) {
         return written;

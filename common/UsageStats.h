@@ -86,6 +86,10 @@ public:
     // Fails with WriteFailed; the old file then stays whole.
     Expected<void> save(const std::filesystem::path& file, const Clock& clock);
 
+    // Counts one finished download of `bytes` bytes: 1 more in DownloadedFiles, and bytes / 1000000
+    // added to DownloadedMegabytes in double precision and rounded to single once.
+    void countDownload(std::int64_t bytes);
+
     // Records one finished download of `bytes` bytes in `file`: reads the nine values (those not
     // readable stay 0), adds 1 to DownloadedFiles and bytes / 1000000 to DownloadedMegabytes and
     // writes all nine back. The write is done even when the read was incomplete; the error is

@@ -216,13 +216,8 @@ void InstallProcedure::recordDownload()
         m_hooks.reportDownloadError();
     }
     // The file is counted even when its length cannot be taken.
-    usage.stats.DownloadedFiles += 1;
-    if (opened) {
-        usage.stats.DownloadedMegabytes =
-            static_cast<float>(static_cast<double>(usage.stats.DownloadedMegabytes)
-                               + static_cast<double>(download.size()) / 1000000.0);
-        download.close();
-    }
+    usage.stats.countDownload(opened ? download.size() : 0);
+    download.close();
     if (!QFile::remove(m_temporaryFile)) {
         m_hooks.reportDownloadError();
     }

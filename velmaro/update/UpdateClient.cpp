@@ -229,7 +229,7 @@ void UpdateClient::finishDataFile(bool hasSignature)
     } else if (outcome == InstallOutcome::NotReplaced) {
         setText(discardedOpenText(), true);
     } else {
-        countDownload(bytes);
+        m_ui.usageStats().countDownload(bytes);
         QFile::remove(tempFile());
         const QString recordFile = joined(m_env.programFolder, u"liveupdate.txt"_s);
         std::vector<FileStamp> record =
@@ -311,7 +311,7 @@ void UpdateClient::finishNewVersion()
         QFile::remove(target); // no older copy is left in its place either
     }
     setText(allDoneText(), false);
-    countDownload(QFileInfo(tempFile()).size());
+    m_ui.usageStats().countDownload(QFileInfo(tempFile()).size());
     QFile::remove(tempFile());
     stopChain();
 }
@@ -321,15 +321,6 @@ void UpdateClient::stopChain()
     m_dataPhase = Phase::Idle;
     m_exePhase = Phase::Idle;
     m_liveUpdateRunning = false;
-}
-
-void UpdateClient::countDownload(qint64 bytes)
-{
-    common::UsageStats& stats = m_ui.usageStats();
-    stats.DownloadedFiles += 1;
-    // Added in double and rounded to single once, as Downloader counts its installs.
-    stats.DownloadedMegabytes = static_cast<float>(static_cast<double>(stats.DownloadedMegabytes)
-                                                   + static_cast<double>(bytes) / 1000000.0);
 }
 
 } // namespace velmaro::update

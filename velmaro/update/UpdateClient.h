@@ -107,7 +107,6 @@ private:
     void sendNewVersion();
     void finishNewVersion();
     void stopChain();
-    void countDownload(qint64 bytes);
 
     UpdateEnvironment m_env;
     UpdateUi& m_ui;
