@@ -51,6 +51,14 @@ std::optional<Int> wholeFromNumber(std::optional<double> number)
     return static_cast<Int>(rounded);
 }
 
+std::optional<float> singleFromNumber(std::optional<double> number)
+{
+    if (!number || std::fabs(*number) > static_cast<double>(std::numeric_limits<float>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<float>(*number);
+}
+
 // Up to 15 significant digits with "." and no trailing zeros; exponent form far from 1.
 std::string realText(double value)
 {
@@ -198,11 +206,7 @@ std::optional<std::int32_t> FieldValue::toInt32() const
 
 std::optional<float> FieldValue::toSingle() const
 {
-    const std::optional<double> number = toNumber();
-    if (!number || std::fabs(*number) > static_cast<double>(std::numeric_limits<float>::max())) {
-        return std::nullopt;
-    }
-    return static_cast<float>(*number);
+    return singleFromNumber(toNumber());
 }
 
 std::optional<std::string> FieldValue::toText() const
@@ -396,11 +400,7 @@ std::optional<double> TableReader::number(int position) const
 
 std::optional<float> TableReader::single(int position) const
 {
-    const std::optional<double> v = number(position);
-    if (!v || std::fabs(*v) > static_cast<double>(std::numeric_limits<float>::max())) {
-        return std::nullopt;
-    }
-    return static_cast<float>(*v);
+    return singleFromNumber(number(position));
 }
 
 std::optional<std::int16_t> TableReader::int16(int position) const
