@@ -69,8 +69,8 @@ common::Expected<QByteArray> readVerifiedDownload(const QString& temporaryFile,
                                                   const QString& signatureFile,
                                                   const QString& publicKeyBase64)
 {
-    const common::Expected<QByteArray> key = common::decodePublicKey(publicKeyBase64);
-    if (!key) {
+    // Without a usable key the download is not even read.
+    if (const common::Expected<QByteArray> key = common::decodePublicKey(publicKeyBase64); !key) {
         return key.error();
     }
     bool ok = false;
@@ -84,14 +84,11 @@ common::Expected<QByteArray> readVerifiedDownload(const QString& temporaryFile,
                                      + " bytes, the server announced "
                                      + std::to_string(expectedBytes));
     }
-    const QByteArray signature = readAll(signatureFile, &ok);
-    if (!ok) {
-        return common::makeError(common::ErrorCode::NotFound, "no signature beside the download");
-    }
     // The very bytes checked here are the ones installed: nothing can change them in between.
-    const common::Expected<void> verified = common::verifyDetached(bytes, signature, *key);
+    const common::Expected<void> verified =
+        common::verifyDataSignature(bytes, signatureFile, publicKeyBase64);
     if (!verified) {
-        return common::makeError(common::ErrorCode::Verification, verified.error().detail);
+        return verified.error();
     }
     return bytes;
 }
