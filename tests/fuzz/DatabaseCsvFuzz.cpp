@@ -46,12 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::create_directories(outFolder);
     const std::filesystem::path out = outFolder / "Database.mdb";
     const auto built = tools::buildDatabase(folder, out);
-    std::size_t left = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(outFolder)) {
-        fuzz::require(built.has_value() && entry.path() == out);
-        ++left;
-    }
-    fuzz::require(left == (built ? 1U : 0U));
+    fuzz::requireOnlyOutput(outFolder, out, built.has_value());
     if (!built) {
         // One line naming the file: "<csv file>:<line>:<column>: <reason>" or "<file>: <reason>".
         fuzz::require(!built.error().detail.empty()

@@ -56,4 +56,18 @@ inline void require(bool condition)
     }
 }
 
+// Requires `folder` to hold `out` alone when it was written, and nothing when it was not: a
+// failed writer leaves no partial or temporary file behind.
+inline void requireOnlyOutput(const std::filesystem::path& folder,
+                              const std::filesystem::path& out,
+                              bool written)
+{
+    std::size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        require(written && entry.path() == out);
+        ++left;
+    }
+    require(left == (written ? 1U : 0U));
+}
+
 } // namespace velmaro::fuzz

@@ -90,12 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"B12", 475.0},
         {"XFD1048576", -1.5}};
     const auto filled = exporting::fillWorkbookCopy(templateFile, "Velmaro", cells, out);
-    std::size_t left = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(outFolder)) {
-        fuzz::require(filled.has_value() && entry.path() == out);
-        ++left;
-    }
-    fuzz::require(left == (filled ? 1U : 0U));
+    fuzz::requireOnlyOutput(outFolder, out, filled.has_value());
     if (filled) {
         // What was written reads back.
         const auto back = exporting::readSheetCells(out, "Velmaro");
