@@ -484,11 +484,12 @@ private:
             }
             const auto f = static_cast<std::size_t>(m_fieldOf[c]);
             const std::string_view value = record[f];
+            // The value's text is built only for a message, never for every field of every row.
             const auto fail = [&](const std::string& reason) {
                 return contentFailure(record.line(f), record.column(f),
-                                      "column \"" + column.csvName + "\": " + reason);
+                                      "column \"" + column.csvName + "\": " + shownValue(value)
+                                          + reason);
             };
-            const std::string shown = shownValue(value);
             switch (column.kind) {
             case Kind::RowNumber:
             case Kind::Integer:
@@ -499,21 +500,21 @@ private:
                 }
                 const std::optional<std::int64_t> number = parseInteger(value);
                 if (!number) {
-                    return fail(shown + " is not a whole number");
+                    return fail(" is not a whole number");
                 }
                 if (column.kind == Kind::RowNumber && *number != row) {
-                    return fail(shown + " in data row " + std::to_string(row)
+                    return fail(" in data row " + std::to_string(row)
                                 + ": the IDs must be the row numbers 1, 2, 3 …");
                 }
                 if (column.referencedTable >= 0) {
                     const std::int64_t rows =
                         m_rowCounts[static_cast<std::size_t>(column.referencedTable)];
                     if (*number < 1 || *number > rows) {
-                        return fail(shown + " is not a row number of the table it refers to (1.."
+                        return fail(" is not a row number of the table it refers to (1.."
                                     + std::to_string(rows) + ")");
                     }
                 } else if (*number < column.minimum || *number > column.maximum) {
-                    return fail(shown + " is out of range");
+                    return fail(" is out of range");
                 }
                 if (column.kind == Kind::DigitsText) {
                     sqlite3_bind_text(insert, parameter, value.data(),
@@ -526,7 +527,7 @@ private:
             case Kind::Real: {
                 const std::optional<double> number = parseReal(value);
                 if (!number) {
-                    return fail(shown + " is not a number");
+                    return fail(" is not a number");
                 }
                 sqlite3_bind_double(insert, parameter, *number);
                 break;
@@ -534,7 +535,7 @@ private:
             case Kind::CoordinateText:
                 // The program reads coordinate texts without an exponent.
                 if (!value.empty() && !parseReal(value, std::chars_format::fixed)) {
-                    return fail(shown + " is not a number with \".\" as decimal mark");
+                    return fail(" is not a number with \".\" as decimal mark");
                 }
                 [[fallthrough]];
             case Kind::Text:
