@@ -184,8 +184,9 @@ Decimal toDecimal(double value, int precision)
     return d;
 }
 
-// Fixed form from about 1E-05 up to the precision's whole digits, exponent form beyond.
-void decimalText(ShortText& out, double value, int precision, char mark, bool zeroBeforePoint)
+// Fixed form from about 1E-05 up to the precision's whole digits (a zero before the mark of a
+// value below 1), exponent form beyond.
+void decimalText(ShortText& out, double value, int precision, char mark)
 {
     if (std::isnan(value)) {
         out.append("NaN");
@@ -224,9 +225,7 @@ void decimalText(ShortText& out, double value, int precision, char mark, bool ze
         return;
     }
     if (d.exponent < 0) {
-        if (zeroBeforePoint) {
-            out.push('0');
-        }
+        out.push('0');
         out.push(mark);
         out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
         out.append(digits);
@@ -247,7 +246,7 @@ void decimalText(ShortText& out, double value, int precision, char mark, bool ze
 // text never holds blanks to trim).
 void plainText(ShortText& out, double value, int precision)
 {
-    decimalText(out, value, precision, '.', true);
+    decimalText(out, value, precision, '.');
 }
 
 // Cuts the plain number text `plain` to the display rule of the result boxes.
@@ -338,7 +337,7 @@ std::string integerText(std::int64_t value)
 std::string shortSingleText(float value, char decimalMark)
 {
     ShortText text;
-    decimalText(text, static_cast<double>(value), 7, decimalMark, true);
+    decimalText(text, static_cast<double>(value), 7, decimalMark);
     return std::string(text.view());
 }
 
