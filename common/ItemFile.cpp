@@ -1,5 +1,7 @@
 #include "common/ItemFile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 
@@ -197,6 +199,24 @@ Expected<void> writeFileAtomically(const std::filesystem::path& file, std::strin
         return makeError(ErrorCode::WriteFailed, "cannot replace " + file.string() + ": "
                                                      + out.errorString().toStdString());
     }
+    return {};
+}
+
+Expected<void> copyFileAtomically(const std::filesystem::path& from,
+                                  const std::filesystem::path& to)
+{
+    const Expected<std::string> bytes = readFileBytes(from);
+    if (!bytes) {
+        return bytes.error();
+    }
+    if (!QFileInfo(toQString(from)).isFile()) {
+        return makeError(ErrorCode::ReadFailed, "no regular file at " + from.string());
+    }
+    Expected<void> written = writeFileAtomically(to, *bytes);
+    if (!written) {
+        return written;
+    }
+    QFile::setPermissions(toQString(to), QFile::permissions(toQString(from)));
     return {};
 }
 

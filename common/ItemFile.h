@@ -57,4 +57,10 @@ std::string quotedPairLine(std::string_view first, std::string_view second);
 // so the file is either the old one or the whole new one. Fails with WriteFailed.
 Expected<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
+// Copies the regular file `from` over `to` as writeFileAtomically does and gives the copy the
+// permissions of `from`. Fails as readFileBytes does (ReadFailed too when `from` is no regular
+// file) or with WriteFailed.
+Expected<void> copyFileAtomically(const std::filesystem::path& from,
+                                  const std::filesystem::path& to);
+
 } // namespace velmaro::common

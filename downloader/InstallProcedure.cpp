@@ -120,17 +120,6 @@ bool replaceFileAtomically(const QString& target, const QByteArray& bytes)
     return true;
 }
 
-bool copyFileAtomically(const QString& from, const QString& to)
-{
-    const common::Expected<std::string> bytes = common::readFileBytes(fsPath(from));
-    if (!bytes || !QFileInfo(from).isFile() || !common::writeFileAtomically(fsPath(to), *bytes)) {
-        return false;
-    }
-    // A backup put back by hand must run as the original did.
-    QFile::setPermissions(to, QFile::permissions(from));
-    return true;
-}
-
 InstallProcedure::InstallProcedure(QString product,
                                    QString programFolder,
                                    QString temporaryFile,
@@ -160,7 +149,8 @@ QString InstallProcedure::usageFile() const
 
 bool InstallProcedure::backUp()
 {
-    return copyFileAtomically(installedPath(), backupPath());
+    // With the original's permissions: a backup put back by hand must run as the original did.
+    return common::copyFileAtomically(fsPath(installedPath()), fsPath(backupPath())).has_value();
 }
 
 bool InstallProcedure::replace(const QByteArray& bytes)

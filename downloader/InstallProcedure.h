@@ -59,10 +59,6 @@ common::Expected<QByteArray> readVerifiedDownload(const QString& temporaryFile,
 // renamed over it. On failure the target is as it was and the copy is removed.
 bool replaceFileAtomically(const QString& target, const QByteArray& bytes);
 
-// Copies `from` over `to` in one step (through a temporary file beside `to`); false when `from`
-// cannot be read or `to` cannot be written.
-bool copyFileAtomically(const QString& from, const QString& to);
-
 // The install and restart of one product after a verified download: backup P.exe -> P.exe.bak and
 // the atomic replacement of P.exe as a retry unit; then, for a product that records usage, the
 // bookkeeping in "Uso.dat" and the deletion of the temporary file (a failing step reports the

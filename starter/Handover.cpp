@@ -29,17 +29,6 @@ bool isPresent(const QString& file)
     return info.isFile() && info.size() > 0;
 }
 
-bool copyOver(const QString& from, const QString& to)
-{
-    const common::Expected<std::string> bytes = common::readFileBytes(fsPath(from));
-    if (!bytes || !common::writeFileAtomically(fsPath(to), *bytes)) {
-        return false;
-    }
-    // A backup put back by hand must run as the original did.
-    QFile::setPermissions(to, QFile::permissions(from));
-    return true;
-}
-
 } // namespace
 
 StarterCall splitCall(const QString& commandText)
@@ -66,7 +55,9 @@ HandoverResult runHandover(const StarterCall& call, common::ProcessLauncher& lau
 
     if (isPresent(newVersion)) {
         if (QFileInfo(installed).isFile()) {
-            result.backedUp = copyOver(installed, backup);
+            // With the original's permissions: a backup put back by hand must run as it did.
+            result.backedUp =
+                common::copyFileAtomically(fsPath(installed), fsPath(backup)).has_value();
             // The renamed file must start as the installed one did (execute bits on Unix).
             QFile::setPermissions(newVersion, QFile::permissions(installed));
         } else {
