@@ -574,18 +574,23 @@ Expected<TableReader> Database::prepare(const std::string& sql, std::string_view
     return TableReader(statement);
 }
 
-Expected<TableReader> Database::readTable(std::string_view table) const
+Expected<TableReader> Database::prepareInTableOrder(std::string_view table,
+                                                    const std::string& select) const
 {
     if (!hasTable(table)) {
         return makeError(ErrorCode::NotFound, "no table \"" + std::string(table) + "\"");
     }
-    const std::string from = "SELECT * FROM " + quotedIdentifier(table);
-    Expected<TableReader> reader = prepare(from + " ORDER BY rowid", table);
+    Expected<TableReader> reader = prepare(select + " ORDER BY rowid", table);
     if (!reader) {
         // Views and tables without rowid have no rowid; their own order is then the table order.
-        return prepare(from, table);
+        return prepare(select, table);
     }
     return reader;
+}
+
+Expected<TableReader> Database::readTable(std::string_view table) const
+{
+    return prepareInTableOrder(table, "SELECT * FROM " + quotedIdentifier(table));
 }
 
 Expected<TableReader> Database::readTable(std::string_view table,
@@ -630,19 +635,12 @@ Expected<TableReader> Database::readTable(std::string_view table,
 Expected<TableReader>
 Database::readRowsWhere(std::string_view table, std::string_view column, std::int64_t value) const
 {
-    if (!hasTable(table)) {
-        return makeError(ErrorCode::NotFound, "no table \"" + std::string(table) + "\"");
+    Expected<TableReader> reader =
+        prepareInTableOrder(table, "SELECT * FROM " + quotedIdentifier(table) + " WHERE "
+                                       + quotedIdentifier(column) + " = ?1");
+    if (reader) {
+        sqlite3_bind_int64(reader->m_statement, 1, value);
     }
-    const std::string from =
-        "SELECT * FROM " + quotedIdentifier(table) + " WHERE " + quotedIdentifier(column) + " = ?1";
-    Expected<TableReader> reader = prepare(from + " ORDER BY rowid", table);
-    if (!reader) {
-        reader = prepare(from, table);
-    }
-    if (!reader) {
-        return reader;
-    }
-    sqlite3_bind_int64(reader->m_statement, 1, value);
     return reader;
 }
 

@@ -138,6 +138,10 @@ public:
 private:
     explicit Database(sqlite3* db);
     Expected<TableReader> prepare(const std::string& sql, std::string_view table) const;
+    // The rows of `select`, a query on `table` alone, by rowid when the table has one.
+    // NotFound when there is no such table.
+    Expected<TableReader> prepareInTableOrder(std::string_view table,
+                                              const std::string& select) const;
 
     sqlite3* m_db = nullptr;
     std::filesystem::path m_file;
