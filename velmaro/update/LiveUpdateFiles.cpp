@@ -5,7 +5,6 @@
 #include "velmaro/update/VersionCheck.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -267,15 +266,11 @@ common::Expected<void> replaceFileWith(QByteArrayView bytes, const QString& targ
 
 common::Expected<void> replaceFile(const QString& source, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    const common::Expected<std::string> bytes = common::readFileBytes(fsPath(source));
+    if (!bytes) {
         return common::makeError(common::ErrorCode::WriteFailed, "cannot read the fetched file");
     }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        return common::makeError(common::ErrorCode::WriteFailed, "cannot read the fetched file");
-    }
-    return replaceFileWith(bytes, target);
+    return replaceFileWith(*bytes, target);
 }
 
 InstallOutcome installVerified(const QString& source,
@@ -284,23 +279,18 @@ InstallOutcome installVerified(const QString& source,
                                const QString& target,
                                qint64* installedBytes)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
+    const common::Expected<std::string> bytes = common::readFileBytes(fsPath(source));
+    if (!bytes) {
         return InstallOutcome::NotReplaced;
     }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        return InstallOutcome::NotReplaced;
-    }
-    in.close();
-    if (!common::verifyDataSignature(bytes, signatureFile, publicKey)) {
+    if (!common::verifyDataSignature(*bytes, signatureFile, publicKey)) {
         return InstallOutcome::BadSignature;
     }
-    if (!replaceFileWith(bytes, target)) {
+    if (!replaceFileWith(*bytes, target)) {
         return InstallOutcome::NotReplaced;
     }
     if (installedBytes != nullptr) {
-        *installedBytes = bytes.size();
+        *installedBytes = static_cast<qint64>(bytes->size());
     }
     return InstallOutcome::Installed;
 }
