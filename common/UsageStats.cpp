@@ -91,10 +91,12 @@ struct ValueReads
     int failed = 0;      // reads that found no value or no number
 };
 
-std::array<std::int32_t*, 8> wholeMembers(UsageStats& s)
+// The eight whole-number members in file order, to write or (for a const `s`) to read.
+template <typename Stats>
+auto wholeMembers(Stats& s)
 {
-    return {&s.Uses,     &s.Hours,    &s.Minutes,  &s.Seconds,
-            &s.DxfFiles, &s.DocFiles, &s.XlsFiles, &s.DownloadedFiles};
+    return std::array{&s.Uses,     &s.Hours,    &s.Minutes,  &s.Seconds,
+                      &s.DxfFiles, &s.DocFiles, &s.XlsFiles, &s.DownloadedFiles};
 }
 
 // Reads the nine values in order into `stats`, each read on its own: a missing item or one that
@@ -189,8 +191,7 @@ UsageStats UsageStats::load(const std::filesystem::path& file)
 std::string UsageStats::fileText() const
 {
     std::string text;
-    UsageStats copy = *this;
-    for (const std::int32_t* member : wholeMembers(copy)) {
+    for (const std::int32_t* member : wholeMembers(*this)) {
         text += std::to_string(*member);
         text += "\r\n";
     }
