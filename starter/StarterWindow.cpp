@@ -4,10 +4,7 @@
 #include "common/gui/MakerWebLabel.h"
 #include "starter/Handover.h"
 
-#include <QFont>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPalette>
 #include <QTimer>
 #include <QVBoxLayout>
 

@@ -2,7 +2,6 @@
 
 #include "common/ItemFile.h"
 #include "common/ProcessLauncher.h"
-#include "common/Signature.h"
 #include "common/UsageStats.h"
 #include "transfer/Inet.h"
 #include "velmaro/update/VersionCheck.h"
