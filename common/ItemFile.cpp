@@ -52,6 +52,14 @@ void ItemReader::skipToNextItem()
     }
 }
 
+void ItemReader::skipSeparator()
+{
+    if (m_text[m_pos] == '\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '\n') {
+        ++m_pos;
+    }
+    ++m_pos;
+}
+
 bool ItemReader::atEnd()
 {
     // Blank lines and trailing blanks hold no item; a pending comma still owes one.
@@ -81,10 +89,7 @@ std::optional<std::string> ItemReader::next()
         }
         const bool owed = m_afterComma;
         m_afterComma = false;
-        if (m_text[m_pos] == '\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '\n') {
-            ++m_pos;
-        }
-        ++m_pos;
+        skipSeparator();
         if (owed) {
             return std::string();
         }
@@ -112,15 +117,9 @@ std::optional<std::string> ItemReader::next()
         item.assign(m_text.substr(start, end - start));
     }
 
-    m_afterComma = false;
+    m_afterComma = m_pos < m_text.size() && m_text[m_pos] == ',';
     if (m_pos < m_text.size()) {
-        if (m_text[m_pos] == ',') {
-            m_afterComma = true;
-        } else if (m_text[m_pos] == '\r' && m_pos + 1 < m_text.size()
-                   && m_text[m_pos + 1] == '\n') {
-            ++m_pos;
-        }
-        ++m_pos;
+        skipSeparator();
     }
     return item;
 }

@@ -30,6 +30,8 @@ public:
 
 private:
     void skipToNextItem();
+    // Steps over the comma or line end at the position; CR LF counts as one line end.
+    void skipSeparator();
 
     std::string_view m_text;
     std::size_t m_pos = 0;
