@@ -5,8 +5,6 @@
 #include "velmaro/update/VersionCheck.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <system_error>
 
@@ -241,36 +239,13 @@ QString allDoneText()
     return u"download files completato"_s;
 }
 
-common::Expected<void> replaceFileWith(QByteArrayView bytes, const QString& target)
-{
-    if (QFileInfo(target).isDir()) {
-        return common::makeError(common::ErrorCode::WriteFailed,
-                                 "a folder stands where the file goes");
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return common::makeError(common::ErrorCode::WriteFailed,
-                                 "cannot create beside the target: "
-                                     + out.errorString().toStdString());
-    }
-    if (out.write(bytes.data(), bytes.size()) != bytes.size()) {
-        out.cancelWriting();
-        return common::makeError(common::ErrorCode::WriteFailed, "cannot write beside the target");
-    }
-    if (!out.commit()) {
-        return common::makeError(common::ErrorCode::WriteFailed,
-                                 "cannot replace the target: " + out.errorString().toStdString());
-    }
-    return {};
-}
-
 common::Expected<void> replaceFile(const QString& source, const QString& target)
 {
     const common::Expected<std::string> bytes = common::readFileBytes(fsPath(source));
     if (!bytes) {
         return common::makeError(common::ErrorCode::WriteFailed, "cannot read the fetched file");
     }
-    return replaceFileWith(*bytes, target);
+    return common::writeFileAtomically(fsPath(target), *bytes);
 }
 
 InstallOutcome installVerified(const QString& source,
@@ -286,7 +261,7 @@ InstallOutcome installVerified(const QString& source,
     if (!common::verifyDataSignature(*bytes, signatureFile, publicKey)) {
         return InstallOutcome::BadSignature;
     }
-    if (!replaceFileWith(*bytes, target)) {
+    if (!common::writeFileAtomically(fsPath(target), *bytes)) {
         return InstallOutcome::NotReplaced;
     }
     if (installedBytes != nullptr) {

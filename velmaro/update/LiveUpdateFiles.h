@@ -2,7 +2,6 @@
 
 #include "common/Expected.h"
 
-#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -66,10 +65,6 @@ QString discardedSignatureText();  // a file whose signature did not verify
 QString fileDoneText(int index, int count, std::string_view name); // name in lower case
 QString allDoneText();                                             // the chain has ended
 
-// Replaces `target` with `bytes` through a new file in the target's folder renamed over it, so the
-// target is the old file or the whole new one. WriteFailed when it cannot be replaced.
-[[nodiscard]] common::Expected<void> replaceFileWith(QByteArrayView bytes, const QString& target);
-
 // What became of a fetched file.
 enum class InstallOutcome {
     Installed,    // verified and in place
@@ -78,9 +73,9 @@ enum class InstallOutcome {
 };
 
 // Reads `source` once, checks those bytes against the detached signature in `signatureFile` and
-// the base64 `publicKey`, and writes the very same bytes over `target` (as replaceFileWith), so
-// nothing can change the file between the check and the install. `installedBytes`, when given,
-// receives the size of what was installed.
+// the base64 `publicKey`, and writes the very same bytes over `target` (as
+// common::writeFileAtomically), so nothing can change the file between the check and the install.
+// `installedBytes`, when given, receives the size of what was installed.
 InstallOutcome installVerified(const QString& source,
                                const QString& signatureFile,
                                const QString& publicKey,
