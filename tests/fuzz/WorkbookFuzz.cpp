@@ -3,6 +3,7 @@
 // picks which part), so the XML readers are reached past the zip checks. Whatever the template,
 // a failed fill leaves nothing beside the output, a good one leaves exactly the output.
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/workbook/WorkbookReader.h"
 #include "velmaro/export/Workbook.h"
 
 #include <cstdlib>
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_template = readWhole(templateFile);
     const std::filesystem::path copy = fuzz::scratchFolder() / "good.xlsx";
     fuzz::writeBytes(copy, g_template);
-    const auto parts = exporting::listWorkbookParts(copy);
+    const auto parts = test_support::listWorkbookParts(copy);
     if (g_template.empty() || !parts) {
         std::abort(); // no template to damage: build the velmaro_template target first
     }
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    (void)exporting::readSheetCells(templateFile, "Velmaro");
+    (void)test_support::readSheetCells(templateFile, "Velmaro");
     const std::filesystem::path outFolder = scratch / "out";
     std::filesystem::create_directories(outFolder);
     const std::filesystem::path out = outFolder / "Velmaro copy.xlsx";
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::requireOnlyOutput(outFolder, out, filled.has_value());
     if (filled) {
         // What was written reads back.
-        const auto back = exporting::readSheetCells(out, "Velmaro");
+        const auto back = test_support::readSheetCells(out, "Velmaro");
         fuzz::require(back.has_value() && back->count("E5") == 1);
         std::filesystem::remove(out);
     }

@@ -1,5 +1,6 @@
 #include "velmaro/export/SpreadsheetExport.h"
 
+#include "velmaro/export/FilePlacement.h"
 #include "velmaro/export/Workbook.h"
 
 #include <QDateTime>
@@ -55,13 +56,6 @@ std::string fileNamePart(const std::string& text)
         out.pop_back();
     }
     return out;
-}
-
-// UTF-8 on every platform, as the messages and details are.
-std::string pathText(const fs::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 ExportOutcome failure(ExportStatus status, const fs::path& templateFile, std::string detail)

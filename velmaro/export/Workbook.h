@@ -3,7 +3,6 @@
 #include "common/Expected.h"
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,31 +33,8 @@ struct CellWrite
                                                       const std::vector<CellWrite>& cells,
                                                       const std::filesystem::path& outputFile);
 
-// Whether `file` is there as a workbook for the functions below: a regular file, not empty.
+// Whether `file` is there as a workbook: a regular file, not empty.
 bool isWorkbookPresent(const std::filesystem::path& file);
-
-// A cell as stored in a worksheet.
-struct StoredCell
-{
-    std::string type;      // the "t" attribute: "" (number), "inlineStr", "s", "str", "b", "e"
-    std::string value;     // the text of <v>, the inline string, or the shared string it points to
-    std::string formula;   // the text of <f>; empty without a formula
-    bool hasValue = false; // a <v> or inline string is present
-};
-
-// Every cell of the worksheet `sheetName` of `workbookFile`, keyed by its name ("E5"). Errors as
-// for fillWorkbookCopy (NotFound, BadData, ReadFailed).
-[[nodiscard]] common::Expected<std::map<std::string, StoredCell>>
-readSheetCells(const std::filesystem::path& workbookFile, std::string_view sheetName);
-
-// The whole content of one part (zip entry, such as "xl/workbook.xml") of a workbook; NotFound
-// when the file or the part is missing.
-[[nodiscard]] common::Expected<std::string>
-readWorkbookPart(const std::filesystem::path& workbookFile, std::string_view partName);
-
-// The names of all parts of a workbook, in zip order.
-[[nodiscard]] common::Expected<std::vector<std::string>>
-listWorkbookParts(const std::filesystem::path& workbookFile);
 
 // Column (1 = A) and row (1-based) of a cell name such as "E5"; nothing for a malformed name or
 // one beyond XFD1048576.

@@ -1,5 +1,6 @@
 // velmaro-cli export run as a program on a fixture database built by velmaro-db: the same cells
 // as the engine computes for the window, from the same template.
+#include "tests/support/workbook/WorkbookReader.h"
 #include "tests/tools/ToolFixture.h"
 #include "tests/velmaro/export/ExportFixture.h"
 #include "velmaro/engine/HazardGrid.h"
@@ -12,6 +13,7 @@ namespace velmaro::exporting {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::readSheetCells;
 using tools::testing::runProgram;
 
 class ExportCliTest : public ::testing::Test

@@ -1,5 +1,6 @@
 #include "velmaro/export/SpreadsheetExport.h"
 
+#include "tests/support/workbook/WorkbookReader.h"
 #include "tests/velmaro/export/ExportFixture.h"
 #include "velmaro/export/Workbook.h"
 
@@ -12,6 +13,8 @@ namespace velmaro::exporting {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::readSheetCells;
+using test_support::StoredCell;
 using testing::FakeOpener;
 using testing::FakePanel;
 using testing::ScratchFolder;

@@ -1,4 +1,5 @@
 // The template the build generates: reproducible, and laid out as the export expects.
+#include "tests/support/workbook/WorkbookReader.h"
 #include "tests/velmaro/export/ExportFixture.h"
 #include "velmaro/export/Workbook.h"
 
@@ -11,6 +12,8 @@ namespace velmaro::exporting {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::listWorkbookParts;
+using test_support::readSheetCells;
 
 int runMakeTemplate(const fs::path& out)
 {

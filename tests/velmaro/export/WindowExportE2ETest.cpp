@@ -1,5 +1,6 @@
 // "Esporta in Excel" in the real main window on the offscreen platform, over a temporary
 // program folder with a small real database and the generated template.
+#include "tests/support/workbook/WorkbookReader.h"
 #include "tests/velmaro/window/WindowFixture.h"
 #include "velmaro/engine/SiteResult.h"
 #include "velmaro/export/SpreadsheetExport.h"
@@ -109,7 +110,7 @@ private slots:
         QCOMPARE(e.run.combo(3)->currentText(), u"SLD"_s);
         QCOMPARE(e.resultTexts(), before);
 
-        const auto cells = exporting::readSheetCells(e.opener.opened[0], "Velmaro");
+        const auto cells = velmaro::test_support::readSheetCells(e.opener.opened[0], "Velmaro");
         QVERIFY(cells.has_value());
         QCOMPARE(cells->at("E10").value, std::string("50"));
         QCOMPARE(cells->at("E11").value, std::string("I"));
@@ -160,7 +161,7 @@ private slots:
         e.click();
         QCOMPARE(e.run.dialogs.count(), 0);
         QCOMPARE(e.opener.opened.size(), std::size_t{1});
-        const auto cells = exporting::readSheetCells(e.opener.opened[0], "Velmaro");
+        const auto cells = velmaro::test_support::readSheetCells(e.opener.opened[0], "Velmaro");
         QVERIFY(cells.has_value());
         QVERIFY(numberOf(cells->at("K9").value) > 0.0);
     }

@@ -1,6 +1,7 @@
 #include "velmaro/export/WindowExport.h"
 
 #include "tests/support/qt/FakeDialogs.h"
+#include "tests/support/workbook/WorkbookReader.h"
 #include "tests/velmaro/export/ExportFixture.h"
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using common::gui::Dialogs;
+using test_support::readSheetCells;
 using testing::FakeOpener;
 using testing::ScratchFolder;
 

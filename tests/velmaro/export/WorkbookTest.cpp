@@ -1,5 +1,6 @@
 #include "velmaro/export/Workbook.h"
 
+#include "tests/support/workbook/WorkbookReader.h"
 #include "tests/velmaro/export/ExportFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@ namespace velmaro::exporting {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::listWorkbookParts;
+using test_support::readSheetCells;
+using test_support::readWorkbookPart;
 using testing::ScratchFolder;
 
 TEST(CellName, ReadsAndWritesExcelNames)
