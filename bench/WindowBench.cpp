@@ -105,7 +105,7 @@ void KeyReleaseToBoxesWritten(benchmark::State& state)
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
         QApplication::sendEvent(text1, &release);
     }
-    if (run.form->lastOutput().text10.empty()) {
+    if (run.form->lastOutput().agMs2.empty()) {
         state.SkipWithError("no parameters computed");
     }
 }

@@ -99,7 +99,7 @@ void fourLimitStatesPerSite(benchmark::State& state)
     std::size_t i = 0;
     for (auto _ : state) {
         SiteInput& in = inputs[(i / 4) % inputs.size()];
-        in.combo3 = std::string(kAllLimitStates[i % 4]);
+        in.limitState = std::string(kAllLimitStates[i % 4]);
         ++i;
         SiteOutput out = computer.Calcola(in);
         benchmark::DoNotOptimize(out);
@@ -126,7 +126,7 @@ void firstRunAfterReplacement(benchmark::State& state)
         std::filesystem::last_write_time(realDatabase(), stamp);
         state.ResumeTiming();
         SiteOutput out = computer.Calcola(input);
-        if (out.databaseError || out.text10.empty()) {
+        if (out.databaseError || out.agMs2.empty()) {
             state.SkipWithError("the run gave no parameters");
             return;
         }
@@ -140,8 +140,8 @@ std::vector<std::pair<float, float>> sitePositions()
 {
     std::vector<std::pair<float, float>> positions;
     for (const SiteInput& in : sites("SLV", "II")) {
-        positions.emplace_back(static_cast<float>(numberFromText(in.text2) / 180.0 * kPi),
-                               static_cast<float>(numberFromText(in.text1) / 180.0 * kPi));
+        positions.emplace_back(static_cast<float>(numberFromText(in.latitudeText) / 180.0 * kPi),
+                               static_cast<float>(numberFromText(in.longitudeText) / 180.0 * kPi));
     }
     return positions;
 }

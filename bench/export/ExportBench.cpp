@@ -39,13 +39,13 @@ public:
     {
         selectLimitState("SLV");
     }
-    std::string text10() const override { return m_output.text10; }
-    std::string combo1() const override { return m_input.combo1; }
-    std::string combo2() const override { return m_input.combo2; }
-    std::string combo3() const override { return m_input.combo3; }
+    std::string agMs2() const override { return m_output.agMs2; }
+    std::string nominalLife() const override { return m_input.nominalLife; }
+    std::string useClass() const override { return m_input.useClass; }
+    std::string limitState() const override { return m_input.limitState; }
     void selectLimitState(const std::string& text) override
     {
-        m_input.combo3 = text;
+        m_input.limitState = text;
         m_output = m_computer.Calcola(m_input);
     }
     engine::SiteResult siteResult() const override { return m_output.site; }

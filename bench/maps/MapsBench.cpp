@@ -74,8 +74,8 @@ void fullRedraw(benchmark::State& state)
     std::size_t key = 0;
     for (auto _ : state) {
         const velmaro::engine::SiteOutput& out = d->keystrokes[key++ % d->keystrokes.size()];
-        velmaro::maps::Draw(picture1, picture2, view, {d->grid, d->catalogue, out.site, out.text6},
-                            surface());
+        velmaro::maps::Draw(picture1, picture2, view,
+                            {d->grid, d->catalogue, out.site, out.nearestCode}, surface());
         benchmark::DoNotOptimize(picture2.constBits());
     }
 }
@@ -95,11 +95,12 @@ void cachedRedraw(benchmark::State& state)
     const std::size_t from = state.range(1) == 1 ? d->keystrokes.size() - 2 : 0;
     std::size_t key = 0;
     const velmaro::engine::SiteOutput& first = d->keystrokes.back();
-    renderer.Draw(view, {d->grid, d->catalogue, first.site, first.text6}); // the start-up's draw
+    renderer.Draw(view,
+                  {d->grid, d->catalogue, first.site, first.nearestCode}); // the start-up's draw
     for (auto _ : state) {
         const velmaro::engine::SiteOutput& out =
             d->keystrokes[from + key++ % (d->keystrokes.size() - from)];
-        renderer.Draw(view, {d->grid, d->catalogue, out.site, out.text6});
+        renderer.Draw(view, {d->grid, d->catalogue, out.site, out.nearestCode});
         benchmark::DoNotOptimize(renderer.picture2().constBits());
     }
 }

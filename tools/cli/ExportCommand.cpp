@@ -42,10 +42,10 @@ public:
         selectLimitState("SLV");
     }
 
-    std::string text10() const override { return m_output.text10; }
-    std::string combo1() const override { return m_vn; }
-    std::string combo2() const override { return m_cu; }
-    std::string combo3() const override { return m_limitState; }
+    std::string agMs2() const override { return m_output.agMs2; }
+    std::string nominalLife() const override { return m_vn; }
+    std::string useClass() const override { return m_cu; }
+    std::string limitState() const override { return m_limitState; }
     void selectLimitState(const std::string& text) override
     {
         m_limitState = text;

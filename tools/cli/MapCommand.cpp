@@ -132,7 +132,7 @@ int run(CommandContext& context)
     const engine::SiteResult none;
     // As in the window: the start-up's drawing, then the one of the computation.
     renderer.Draw(view, {session.grid(), session.catalogue(), none, ""});
-    renderer.Draw(view, {session.grid(), session.catalogue(), output.site, output.text6});
+    renderer.Draw(view, {session.grid(), session.catalogue(), output.site, output.nearestCode});
     const QImage picture = which == "grid" ? renderer.picture1()
                            : which == "local"
                                ? renderer.picture2()

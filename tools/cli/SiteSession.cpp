@@ -104,12 +104,12 @@ void assignSiteInput(engine::SiteInput& input,
                      std::string_view cu,
                      std::string_view limitState)
 {
-    input.text1.assign(site.longitude);
-    input.text2.assign(site.latitude);
-    input.text15.assign(site.region);
-    input.combo1.assign(vn);
-    input.combo2.assign(cu);
-    input.combo3.assign(limitState);
+    input.longitudeText.assign(site.longitude);
+    input.latitudeText.assign(site.latitude);
+    input.regionText.assign(site.region);
+    input.nominalLife.assign(vn);
+    input.useClass.assign(cu);
+    input.limitState.assign(limitState);
 }
 
 engine::SiteOutput SiteSession::compute(const ResolvedSite& site,

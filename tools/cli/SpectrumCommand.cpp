@@ -194,7 +194,7 @@ siteHazard(SiteSession& session, const ResolvedSite& site, const SiteRequest& re
         }
         if (!output.drawRequested) {
             return common::makeError(common::ErrorCode::NotFound,
-                                     output.text5.empty()
+                                     output.returnPeriod.empty()
                                          ? "no values at the site: choose --vn and --cu"
                                          : "no values at the site: no grid point within 100 km");
         }

@@ -79,16 +79,16 @@ DesignSituation deriveDesignSituation(std::string_view nominalLife,
 {
     DesignSituation ds;
     ds.VR = referencePeriod(numberFromText(nominalLife), classOfUse);
-    ds.text3 = integerText(ds.VR);
+    ds.vrText = integerText(ds.VR);
     ds.PVR = exceedanceText(limitState);
-    ds.text4 = ds.PVR;
-    const double pvr = numberFromText(ds.text4);
+    ds.pvrText = ds.PVR;
+    const double pvr = numberFromText(ds.pvrText);
     if (pvr == 0.0) {
         ds.TR = 0;
         return ds;
     }
     ds.TR = returnPeriod(ds.VR, pvr);
-    ds.text5 = integerText(ds.TR);
+    ds.trText = integerText(ds.TR);
     return ds;
 }
 

@@ -16,9 +16,9 @@ struct DesignSituation
     std::int16_t VR = 35; // years, never below 35
     std::string PVR;      // "81%", "63%", "10%", "5%" or empty without a limit state
     std::int16_t TR = 0;  // years, 30..2475; 0 without a limit state
-    std::string text3;    // VR as shown
-    std::string text4;    // PVR as shown
-    std::string text5;    // TR as shown; empty without a limit state
+    std::string vrText;   // VR as shown
+    std::string pvrText;  // PVR as shown
+    std::string trText;   // TR as shown; empty without a limit state
     bool hasLimitState() const { return TR != 0; }
 };
 

@@ -46,17 +46,17 @@ pointValues(const GridValueTable& table, std::int32_t codice, int periodYears)
 
 struct SiteComputer::LastSite
 {
-    std::string text1;
-    std::string text2;
-    float latitude = 0.0F;  // radians, as read from text2
-    float longitude = 0.0F; // radians, as read from text1
+    std::string longitudeText;
+    std::string latitudeText;
+    float latitude = 0.0F;  // radians, as read from latitudeText
+    float longitude = 0.0F; // radians, as read from longitudeText
     NearestPoints nearest;
-    std::string text6, text7, text8, text9;
+    std::string nearestCode, nearestLongitude, nearestLatitude, nearestDistance;
     // The design situations of the last few list texts: a batch row's four limit states, or an
     // export's, come round again and again, and the situation depends on the texts alone.
     struct Situation
     {
-        std::string combo1, combo2, combo3;
+        std::string nominalLife, useClass, limitState;
         DesignSituation situation;
     };
     std::array<Situation, 8> situations;
@@ -67,8 +67,8 @@ struct SiteComputer::LastSite
     {
         for (std::size_t i = 0; i < situationCount; ++i) {
             const Situation& known = situations[i];
-            if (known.combo3 == input.combo3 && known.combo1 == input.combo1
-                && known.combo2 == input.combo2) {
+            if (known.limitState == input.limitState && known.nominalLife == input.nominalLife
+                && known.useClass == input.useClass) {
                 return known.situation;
             }
         }
@@ -77,10 +77,10 @@ struct SiteComputer::LastSite
         if (situationCount < situations.size()) {
             ++situationCount;
         }
-        slot.combo1 = input.combo1;
-        slot.combo2 = input.combo2;
-        slot.combo3 = input.combo3;
-        slot.situation = deriveDesignSituation(input.combo1, input.combo2, input.combo3);
+        slot.nominalLife = input.nominalLife;
+        slot.useClass = input.useClass;
+        slot.limitState = input.limitState;
+        slot.situation = deriveDesignSituation(input.nominalLife, input.useClass, input.limitState);
         return slot.situation;
     }
 };
@@ -107,25 +107,26 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
         m_last.reset();
     }
     // The same texts give the same site, so the same points: only the texts decide.
-    if (!m_last || m_last->text1 != input.text1 || m_last->text2 != input.text2) {
+    if (!m_last || m_last->longitudeText != input.longitudeText
+        || m_last->latitudeText != input.latitudeText) {
         auto last = m_last ? std::move(m_last) : std::make_unique<LastSite>();
-        last->text1 = input.text1;
-        last->text2 = input.text2;
-        last->latitude = static_cast<float>(numberFromText(input.text2) / 180.0 * kPi);
-        last->longitude = static_cast<float>(numberFromText(input.text1) / 180.0 * kPi);
+        last->longitudeText = input.longitudeText;
+        last->latitudeText = input.latitudeText;
+        last->latitude = static_cast<float>(numberFromText(input.latitudeText) / 180.0 * kPi);
+        last->longitude = static_cast<float>(numberFromText(input.longitudeText) / 180.0 * kPi);
         last->nearest = m_index->find(last->latitude, last->longitude);
-        last->text6.clear();
-        last->text7.clear();
-        last->text8.clear();
-        last->text9.clear();
+        last->nearestCode.clear();
+        last->nearestLongitude.clear();
+        last->nearestLatitude.clear();
+        last->nearestDistance.clear();
         const std::int16_t nearestIndex = last->nearest.Nearest[1];
         const float nearestKm = last->nearest.distanceKm[1];
         if (nearestIndex != 0 && nearestKm < kShowLimitKm) {
             const auto i = static_cast<std::size_t>(nearestIndex);
-            last->text6 = integerText(m_grid.Codice[i]);
-            last->text7 = shortSingleText(m_grid.Longitudine[i], '.');
-            last->text8 = shortSingleText(m_grid.Latitudine[i], '.');
-            last->text9 = StrFA(nearestKm);
+            last->nearestCode = integerText(m_grid.Codice[i]);
+            last->nearestLongitude = shortSingleText(m_grid.Longitudine[i], '.');
+            last->nearestLatitude = shortSingleText(m_grid.Latitudine[i], '.');
+            last->nearestDistance = StrFA(nearestKm);
         }
         m_last = std::move(last);
     }
@@ -138,21 +139,21 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
     }
     const std::int16_t first = nearest.Nearest[1];
     const float d1 = nearest.distanceKm[1];
-    out.text6 = m_last->text6;
-    out.text7 = m_last->text7;
-    out.text8 = m_last->text8;
-    out.text9 = m_last->text9;
+    out.nearestCode = m_last->nearestCode;
+    out.nearestLongitude = m_last->nearestLongitude;
+    out.nearestLatitude = m_last->nearestLatitude;
+    out.nearestDistance = m_last->nearestDistance;
 
     const DesignSituation& situation = m_last->situationOf(input);
-    out.text3 = situation.text3;
-    out.text4 = situation.text4;
-    out.text5 = situation.text5;
+    out.referencePeriod = situation.vrText;
+    out.exceedanceProbability = situation.pvrText;
+    out.returnPeriod = situation.trText;
     if (!situation.hasLimitState()) {
         return out;
     }
 
     PeriodValues site;
-    if (input.text15 == kSardegna) {
+    if (input.regionText == kSardegna) {
         site = sardegnaValues(situation.TR);
     } else {
         // No point, or none within 100 km (a distance that is not a number counts as beyond).
@@ -165,7 +166,8 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
             return out;
         }
         // Compared with the "." forms of the shown point, so the locale never decides.
-        const bool coincident = input.text1 == out.text7 && input.text2 == out.text8;
+        const bool coincident = input.longitudeText == out.nearestLongitude
+                                && input.latitudeText == out.nearestLatitude;
         const int needed = coincident ? 1 : 4;
         std::array<PeriodValues, 5> values{};
         for (int k = 1; k <= needed; ++k) {
@@ -206,10 +208,10 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
     out.site.Ag = site.ag;
     out.site.F0 = site.F0;
     out.site.Tc = site.Tc;
-    out.text10 = StrFA(static_cast<double>(site.ag) / 10.0 * kStandardGravity);
-    out.text11 = StrFA(site.F0);
-    out.text12 = StrFA(site.Tc);
-    out.text13 = StrFA(static_cast<float>(static_cast<double>(site.ag) / 10.0));
+    out.agMs2 = StrFA(static_cast<double>(site.ag) / 10.0 * kStandardGravity);
+    out.f0 = StrFA(site.F0);
+    out.tcStar = StrFA(site.Tc);
+    out.agG = StrFA(static_cast<float>(static_cast<double>(site.ag) / 10.0));
     out.drawRequested = true;
     return out;
 }

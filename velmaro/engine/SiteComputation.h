@@ -11,23 +11,30 @@
 
 namespace velmaro::engine {
 
-// The texts of the window's controls that a site computation reads, exactly as they stand.
+// The texts a site computation reads, exactly as the user gave them.
 struct SiteInput
 {
-    std::string text1;  // longitude as typed, decimal degrees
-    std::string text2;  // latitude as typed, decimal degrees
-    std::string text15; // region of the chosen municipality ("Sardegna" has fixed values)
-    std::string combo1; // nominal life: "10", "50", "100" or empty
-    std::string combo2; // class of use: "I ", "II", "III", "IV" or empty
-    std::string combo3; // limit state: "SLO", "SLD", "SLV", "SLC" or empty
+    std::string longitudeText; // decimal degrees as typed
+    std::string latitudeText;  // decimal degrees as typed
+    std::string regionText;    // region of the chosen municipality ("Sardegna" has fixed values)
+    std::string nominalLife;   // VN: "10", "50", "100" or empty
+    std::string useClass;      // class of use: "I ", "II", "III", "IV" or empty
+    std::string limitState;    // "SLO", "SLD", "SLV", "SLC" or empty
 };
 
 // The texts a site computation writes back, empty where the box stays empty, plus its state.
 struct SiteOutput
 {
-    std::string text3, text4, text5;            // VR, PVR, TR
-    std::string text6, text7, text8, text9;     // nearest point: code, longitude, latitude, km
-    std::string text10, text11, text12, text13; // ag [m/s2], F0, Tc* [s], ag/g
+    std::string referencePeriod;       // VR [years]
+    std::string exceedanceProbability; // PVR, such as "10%"
+    std::string returnPeriod;          // TR [years]
+    // The nearest grid point: its code, longitude and latitude (with "." as decimal mark) and
+    // its distance from the site [km].
+    std::string nearestCode, nearestLongitude, nearestLatitude, nearestDistance;
+    std::string agMs2;  // ag [m/s2]
+    std::string f0;     // F0
+    std::string tcStar; // Tc* [s]
+    std::string agG;    // ag/g
     SiteResult site;
     float distanceKm[5] = {0, 0, 0, 0, 0}; // d1..d4 of the four nearest points (element 0 unused)
     bool drawRequested = false;            // the computation ended by redrawing the maps
@@ -54,8 +61,8 @@ public:
     SiteComputer& operator=(const SiteComputer&) = delete;
 
     // Reads the site and the design situation from the texts, finds the four nearest points,
-    // and yields every text of the result boxes. Never throws. Text7 and Text8 come with "."
-    // as decimal mark; the coincident-site test compares the typed texts with those "." forms.
+    // and yields every text of the result boxes. Never throws. The nearest point's coordinates
+    // come with "." as decimal mark; the coincident-site test compares the typed texts with them.
     SiteOutput Calcola(const SiteInput& input);
 
     const HazardGrid& grid() const { return m_grid; }

@@ -23,18 +23,18 @@ std::string trimBlanks(const std::string& text)
 
 std::optional<ExportValues> collectExportValues(LimitStatePanel& panel)
 {
-    if (panel.text10().empty()) {
+    if (panel.agMs2().empty()) {
         return std::nullopt;
     }
     ExportValues values;
     const engine::SiteResult site = panel.siteResult();
     values.latitudeDeg = static_cast<double>(site.SiteLatitude) * 180.0 / engine::kPi;
     values.longitudeDeg = static_cast<double>(site.SiteLongitude) * 180.0 / engine::kPi;
-    values.nominalLife = panel.combo1();
-    values.classOfUse = trimBlanks(panel.combo2());
+    values.nominalLife = panel.nominalLife();
+    values.classOfUse = trimBlanks(panel.useClass());
     values.siteName = panel.siteName();
 
-    const std::string shown = panel.combo3();
+    const std::string shown = panel.limitState();
     for (std::size_t i = 0; i < engine::kAllLimitStates.size(); ++i) {
         panel.selectLimitState(std::string(engine::kAllLimitStates[i]));
         const engine::SiteResult result = panel.siteResult();

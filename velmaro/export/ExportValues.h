@@ -11,17 +11,17 @@
 namespace velmaro::exporting {
 
 // What the export needs of the main window (or of the command-line tool standing in for it):
-// the texts of four controls, the results of the last site computation, and the limit-state
+// four of its texts, the results of the last site computation, and the limit-state
 // list, whose selection runs the site computation. Used on the window's thread only.
 class LimitStatePanel
 {
 public:
     virtual ~LimitStatePanel() = default;
 
-    virtual std::string text10() const = 0; // ag [m/s2]; empty when there are no parameters
-    virtual std::string combo1() const = 0; // nominal life VN as shown
-    virtual std::string combo2() const = 0; // class of use CU as shown ("I " with its blank)
-    virtual std::string combo3() const = 0; // limit state as shown
+    virtual std::string agMs2() const = 0;       // ag [m/s2]; empty when there are no parameters
+    virtual std::string nominalLife() const = 0; // nominal life VN as shown
+    virtual std::string useClass() const = 0;    // class of use CU as shown ("I " with its blank)
+    virtual std::string limitState() const = 0;  // limit state as shown
     // Selects the item of the limit-state list that has this text (an empty text clears the
     // selection); the site computation runs to its end before this returns.
     virtual void selectLimitState(const std::string& text) = 0;

@@ -85,7 +85,7 @@ ExportStatus statusOf(const common::Error& error)
 std::optional<ExportValues>
 valuesToExport(LimitStatePanel& panel, const fs::path& templateFile, ExportOutcome& refusal)
 {
-    if (panel.text10().empty()) {
+    if (panel.agMs2().empty()) {
         refusal = failure(ExportStatus::NoParameters, templateFile, "no parameters for the site");
         return std::nullopt;
     }

@@ -20,10 +20,10 @@ public:
         : m_window(window)
     {}
 
-    std::string text10() const override { return text(QStringLiteral("Text10")); }
-    std::string combo1() const override { return text(QStringLiteral("Combo1")); }
-    std::string combo2() const override { return text(QStringLiteral("Combo2")); }
-    std::string combo3() const override { return text(QStringLiteral("Combo3")); }
+    std::string agMs2() const override { return text(QStringLiteral("Text10")); }
+    std::string nominalLife() const override { return text(QStringLiteral("Combo1")); }
+    std::string useClass() const override { return text(QStringLiteral("Combo2")); }
+    std::string limitState() const override { return text(QStringLiteral("Combo3")); }
     void selectLimitState(const std::string& limitState) override
     {
         m_window.selectLimitState(QString::fromStdString(limitState));

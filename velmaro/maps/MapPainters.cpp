@@ -25,7 +25,7 @@ void Draw(QPaintDevice& picture1,
         fitToArea(view, kPicture1Size.widthTwips, kPicture1Size.heightTwips);
         paintGridLayer(painter, view, scene.grid, catalogueNumbers(scene.catalogue),
                        surface.dotsPerInch);
-        if (!scene.text6.empty()) {
+        if (!scene.nearestCode.empty()) {
             paintSite(painter, view, siteLonDeg(scene.site), siteLatDeg(scene.site),
                       surface.dotsPerInch);
         }
@@ -40,7 +40,7 @@ void DrawLocal(QPaintDevice& picture2,
 {
     QPainter painter;
     beginPicture(painter, picture2, surface.pixelSize(kPicture2Size), surface.font);
-    if (scene.text6.empty()) {
+    if (scene.nearestCode.empty()) {
         return;
     }
     const engine::HazardGrid& grid = scene.grid;

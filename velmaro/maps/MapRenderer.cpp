@@ -231,7 +231,7 @@ void MapRenderer::Cache::drawLocal(MapView& view, const MapScene& scene)
     QPainter painter;
     beginPicture(painter, picture2, surface.pixelSize(kPicture2Size), surface.font);
     picture2View.reset();
-    if (scene.text6.empty()) {
+    if (scene.nearestCode.empty()) {
         return;
     }
     const engine::HazardGrid& grid = scene.grid;
@@ -372,7 +372,7 @@ void MapRenderer::Draw(MapView& view, const MapScene& scene)
         c.layerView = view;
     }
     c.picture1 = c.layer;
-    if (!scene.text6.empty()) {
+    if (!scene.nearestCode.empty()) {
         QPainter painter(&c.picture1);
         paintSite(painter, view, siteLonDeg(scene.site), siteLatDeg(scene.site),
                   c.surface.dotsPerInch);

@@ -32,14 +32,14 @@ inline constexpr PictureSize kPicture1Size{3015, 3135}; // whole-grid map
 inline constexpr PictureSize kPicture2Size{6735, 3855}; // local map
 
 // What the two maps read and never write; the references must outlive the drawing call.
-// `text6` is the text of the nearest-point box: empty unless the last computation found a grid
-// point within 100 km.
+// `nearestCode` is the code of the nearest grid point: empty unless the last computation found a
+// grid point within 100 km.
 struct MapScene
 {
     const engine::HazardGrid& grid;
     const catalogue::Catalogue& catalogue;
     const engine::SiteResult& site;
-    std::string_view text6;
+    std::string_view nearestCode;
 };
 
 // How twips become pixels and which font the texts use. A position of t twips lies in logical

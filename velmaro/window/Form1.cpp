@@ -555,14 +555,25 @@ void Form1::Calcola()
         m_siteText1 = m_text[1]->text();
         m_siteText2 = m_text[2]->text();
     }
-    const engine::SiteInput input{toStd(m_text[1]->text()),       toStd(m_text[2]->text()),
-                                  toStd(m_text[15]->text()),      toStd(m_combo1->currentText()),
-                                  toStd(m_combo2->currentText()), toStd(m_combo3->currentText())};
+    const engine::SiteInput input{.longitudeText = toStd(m_text[1]->text()),
+                                  .latitudeText = toStd(m_text[2]->text()),
+                                  .regionText = toStd(m_text[15]->text()),
+                                  .nominalLife = toStd(m_combo1->currentText()),
+                                  .useClass = toStd(m_combo2->currentText()),
+                                  .limitState = toStd(m_combo3->currentText())};
     m_output = m_computer->Calcola(input);
-    const std::string* texts[] = {&m_output.text3,  &m_output.text4,  &m_output.text5,
-                                  &m_output.text6,  &m_output.text7,  &m_output.text8,
-                                  &m_output.text9,  &m_output.text10, &m_output.text11,
-                                  &m_output.text12, &m_output.text13};
+    // Boxes Text3..Text13 in order.
+    const std::string* texts[] = {&m_output.referencePeriod,
+                                  &m_output.exceedanceProbability,
+                                  &m_output.returnPeriod,
+                                  &m_output.nearestCode,
+                                  &m_output.nearestLongitude,
+                                  &m_output.nearestLatitude,
+                                  &m_output.nearestDistance,
+                                  &m_output.agMs2,
+                                  &m_output.f0,
+                                  &m_output.tcStar,
+                                  &m_output.agG};
     for (std::size_t i = 0; i < std::size(texts); ++i) {
         m_text[i + 3]->setText(fromStd(*texts[i]));
     }

@@ -41,10 +41,10 @@ TEST(DesignSituation, PeriodsFollowNominalLifeUseClassAndLimitState)
             SCOPED_TRACE(std::string(kAllLimitStates[i]));
             const DesignSituation ds = deriveDesignSituation(c.vn, c.cu, kAllLimitStates[i]);
             EXPECT_EQ(ds.VR, c.vr);
-            EXPECT_EQ(ds.text3, std::to_string(c.vr));
-            EXPECT_EQ(ds.text4, pvr[i]);
+            EXPECT_EQ(ds.vrText, std::to_string(c.vr));
+            EXPECT_EQ(ds.pvrText, pvr[i]);
             EXPECT_EQ(ds.TR, c.tr[i]);
-            EXPECT_EQ(ds.text5, std::to_string(c.tr[i]));
+            EXPECT_EQ(ds.trText, std::to_string(c.tr[i]));
         }
     }
 }
@@ -54,9 +54,9 @@ TEST(DesignSituation, NoLimitStateLeavesProbabilityAndPeriodEmpty)
     for (const char* limitState : {"", "SLU", "slv", "SLV "}) {
         SCOPED_TRACE(std::string("'") + limitState + "'");
         const DesignSituation ds = deriveDesignSituation("50", "II", limitState);
-        EXPECT_EQ(ds.text3, "50");
-        EXPECT_EQ(ds.text4, "");
-        EXPECT_EQ(ds.text5, "");
+        EXPECT_EQ(ds.vrText, "50");
+        EXPECT_EQ(ds.pvrText, "");
+        EXPECT_EQ(ds.trText, "");
         EXPECT_FALSE(ds.hasLimitState());
     }
 }

@@ -100,15 +100,15 @@ TEST_F(RealDataTest, LAquilaFigures)
         SCOPED_TRACE(c.limitState);
         const SiteOutput out =
             computer.Calcola(SiteInput{"13.392", "42.354", "Abruzzo", "50", "II", c.limitState});
-        EXPECT_EQ(out.text5, c.tr);
-        EXPECT_EQ(out.text6, "26528");
-        EXPECT_EQ(out.text7, "13.42252");
-        EXPECT_EQ(out.text8, "42.33493");
-        EXPECT_EQ(out.text9, "3.287");
-        EXPECT_EQ(out.text10, c.ag);
-        EXPECT_EQ(out.text11, c.f0);
-        EXPECT_EQ(out.text12, c.tc);
-        EXPECT_EQ(out.text13, c.agG);
+        EXPECT_EQ(out.returnPeriod, c.tr);
+        EXPECT_EQ(out.nearestCode, "26528");
+        EXPECT_EQ(out.nearestLongitude, "13.42252");
+        EXPECT_EQ(out.nearestLatitude, "42.33493");
+        EXPECT_EQ(out.nearestDistance, "3.287");
+        EXPECT_EQ(out.agMs2, c.ag);
+        EXPECT_EQ(out.f0, c.f0);
+        EXPECT_EQ(out.tcStar, c.tc);
+        EXPECT_EQ(out.agG, c.agG);
     }
 }
 
@@ -116,7 +116,7 @@ TEST_F(RealDataTest, LAquilaFigures)
 struct Reference
 {
     NearestPoints nearest;
-    std::string text7, text8;
+    std::string nearestLongitude, nearestLatitude;
     float ag = 0, f0 = 0, tc = 0;
     bool computed = false;
 };
@@ -125,19 +125,22 @@ Reference
 referenceCalcola(const HazardGrid& grid, const std::filesystem::path& file, const SiteInput& in)
 {
     Reference r;
-    const float lat = static_cast<float>(numberFromText(in.text2) / 180.0 * kPi);
-    const float lon = static_cast<float>(numberFromText(in.text1) / 180.0 * kPi);
+    const float lat = static_cast<float>(numberFromText(in.latitudeText) / 180.0 * kPi);
+    const float lon = static_cast<float>(numberFromText(in.longitudeText) / 180.0 * kPi);
     r.nearest = findNearestFourPasses(grid, lat, lon);
     const float d1 = r.nearest.distanceKm[1];
     if (d1 < 100.0F) {
-        r.text7 = shortSingleText(grid.Longitudine[static_cast<std::size_t>(r.nearest.Nearest[1])]);
-        r.text8 = shortSingleText(grid.Latitudine[static_cast<std::size_t>(r.nearest.Nearest[1])]);
+        r.nearestLongitude =
+            shortSingleText(grid.Longitudine[static_cast<std::size_t>(r.nearest.Nearest[1])]);
+        r.nearestLatitude =
+            shortSingleText(grid.Latitudine[static_cast<std::size_t>(r.nearest.Nearest[1])]);
     }
-    const DesignSituation ds = deriveDesignSituation(in.combo1, in.combo2, in.combo3);
+    const DesignSituation ds = deriveDesignSituation(in.nominalLife, in.useClass, in.limitState);
     if (!ds.hasLimitState() || d1 > 100.0F) {
         return r;
     }
-    const bool coincident = in.text1 == r.text7 && in.text2 == r.text8;
+    const bool coincident =
+        in.longitudeText == r.nearestLongitude && in.latitudeText == r.nearestLatitude;
     std::vector<int> periods;
     if (tabulatedPeriodIndex(ds.TR)) {
         periods = {ds.TR};
@@ -212,12 +215,12 @@ TEST_F(RealDataTest, IndexedLookUpsGiveTheFullScanAnswer)
         for (const auto& [vn, cu] : situations) {
             for (std::string_view ls : kAllLimitStates) {
                 const SiteInput in{lon, lat, "", vn, cu, std::string(ls)};
-                SCOPED_TRACE(lat + " N " + lon + " E, " + vn + " " + cu + " " + in.combo3);
+                SCOPED_TRACE(lat + " N " + lon + " E, " + vn + " " + cu + " " + in.limitState);
                 const SiteOutput out = computer.Calcola(in);
                 const Reference ref = referenceCalcola(*s_grid, s_file, in);
                 ASSERT_EQ(out.site.Nearest, ref.nearest.Nearest);
-                EXPECT_EQ(out.text7, ref.text7);
-                EXPECT_EQ(out.text8, ref.text8);
+                EXPECT_EQ(out.nearestLongitude, ref.nearestLongitude);
+                EXPECT_EQ(out.nearestLatitude, ref.nearestLatitude);
                 EXPECT_EQ(out.drawRequested, ref.computed);
                 EXPECT_EQ(out.site.Ag, ref.ag);
                 EXPECT_EQ(out.site.F0, ref.f0);

@@ -49,7 +49,7 @@ float nodeValue(int k, std::size_t period, int parameter)
 
 void expectNoResults(const SiteOutput& out)
 {
-    for (const std::string* t : {&out.text10, &out.text11, &out.text12, &out.text13}) {
+    for (const std::string* t : {&out.agMs2, &out.f0, &out.tcStar, &out.agG}) {
         EXPECT_EQ(*t, "");
     }
     EXPECT_FALSE(out.drawRequested);
@@ -76,26 +76,26 @@ TEST_F(SiteComputationTest, CoincidentSiteTakesTheNearestPointsValues)
 {
     SiteComputer computer(m_grid, m_file);
     const SiteOutput out = computer.Calcola(site("9.5", "45.5"));
-    EXPECT_EQ(out.text3, "50");
-    EXPECT_EQ(out.text4, "10%");
-    EXPECT_EQ(out.text5, "475");
-    EXPECT_EQ(out.text6, "105");
-    EXPECT_EQ(out.text7, "9.5");
-    EXPECT_EQ(out.text8, "45.5");
+    EXPECT_EQ(out.referencePeriod, "50");
+    EXPECT_EQ(out.exceedanceProbability, "10%");
+    EXPECT_EQ(out.returnPeriod, "475");
+    EXPECT_EQ(out.nearestCode, "105");
+    EXPECT_EQ(out.nearestLongitude, "9.5");
+    EXPECT_EQ(out.nearestLatitude, "45.5");
     EXPECT_EQ(out.site.Nearest[1], 5);
     EXPECT_EQ(out.site.Ag, 2.5F);
-    EXPECT_EQ(out.text10, "2.451"); // 2.5 tenths of g in m/s2, cut
-    EXPECT_EQ(out.text11, "2.510");
-    EXPECT_EQ(out.text12, "0.306");
-    EXPECT_EQ(out.text13, "0.250");
+    EXPECT_EQ(out.agMs2, "2.451"); // 2.5 tenths of g in m/s2, cut
+    EXPECT_EQ(out.f0, "2.510");
+    EXPECT_EQ(out.tcStar, "0.306");
+    EXPECT_EQ(out.agG, "0.250");
     EXPECT_TRUE(out.drawRequested);
     EXPECT_FALSE(out.databaseError.has_value());
 
     // One more trailing zero is no longer the shown text: weighted, yet (nearly) point 1's values.
     const SiteOutput padded = computer.Calcola(site("9.50", "45.5"));
-    EXPECT_EQ(padded.text7, "9.5");
+    EXPECT_EQ(padded.nearestLongitude, "9.5");
     EXPECT_NEAR(padded.site.Ag, 2.5F, 1e-4F);
-    EXPECT_EQ(padded.text10, out.text10);
+    EXPECT_EQ(padded.agMs2, out.agMs2);
 }
 
 TEST_F(SiteComputationTest, NonCoincidentSiteWeighsFourPointsByReciprocalDistance)
@@ -115,7 +115,7 @@ TEST_F(SiteComputationTest, NonCoincidentSiteWeighsFourPointsByReciprocalDistanc
             weights += 1.0 / d;
         }
         EXPECT_EQ(out.site.Ag, static_cast<float>(sum / weights));
-        EXPECT_EQ(out.text9, StrFA(out.distanceKm[1]));
+        EXPECT_EQ(out.nearestDistance, StrFA(out.distanceKm[1]));
         EXPECT_TRUE(out.drawRequested);
     }
 }
@@ -125,7 +125,7 @@ TEST_F(SiteComputationTest, PeriodBetweenTabulatedOnesInterpolatesOnLogScales)
     SiteComputer computer(m_grid, m_file);
     // VN 50, class "I ", SLV: 332 years, between the 201 and 475 columns.
     const SiteOutput out = computer.Calcola(site("9.5", "45.5", "I ", "SLV"));
-    ASSERT_EQ(out.text5, "332");
+    ASSERT_EQ(out.returnPeriod, "332");
     for (int parameter = 0; parameter < 3; ++parameter) {
         SCOPED_TRACE(parameter);
         const float p1 = nodeValue(5, 5, parameter);
@@ -150,9 +150,10 @@ TEST_F(SiteComputationTest, FarSiteShowsOnlyTheDesignSituationOutsideSardegna)
     SiteComputer computer(m_grid, m_file);
     SiteInput far = site("9.5", "47.5"); // 1.5 degrees north of the last row, about 167 km
     const SiteOutput out = computer.Calcola(far);
-    EXPECT_EQ(out.text3, "50");
-    EXPECT_EQ(out.text5, "475");
-    for (const std::string* t : {&out.text6, &out.text7, &out.text8, &out.text9}) {
+    EXPECT_EQ(out.referencePeriod, "50");
+    EXPECT_EQ(out.returnPeriod, "475");
+    for (const std::string* t :
+         {&out.nearestCode, &out.nearestLongitude, &out.nearestLatitude, &out.nearestDistance}) {
         EXPECT_EQ(*t, "");
     }
     expectNoResults(out);
@@ -161,17 +162,17 @@ TEST_F(SiteComputationTest, FarSiteShowsOnlyTheDesignSituationOutsideSardegna)
     // Empty boxes, as at start-up, are the site (0, 0): far from every point.
     const SiteOutput start = computer.Calcola(site("", ""));
     EXPECT_EQ(start.site.SiteLatitude, 0.0F);
-    EXPECT_EQ(start.text5, "475");
-    EXPECT_EQ(start.text6, "");
+    EXPECT_EQ(start.returnPeriod, "475");
+    EXPECT_EQ(start.nearestCode, "");
     expectNoResults(start);
 
-    far.text15 = "Sardegna";
+    far.regionText = "Sardegna";
     const SiteOutput sardegna = computer.Calcola(far);
-    EXPECT_EQ(sardegna.text6, "");
-    EXPECT_EQ(sardegna.text10, "0.490");
-    EXPECT_EQ(sardegna.text11, "2.880");
-    EXPECT_EQ(sardegna.text12, "0.340");
-    EXPECT_EQ(sardegna.text13, "0.050");
+    EXPECT_EQ(sardegna.nearestCode, "");
+    EXPECT_EQ(sardegna.agMs2, "0.490");
+    EXPECT_EQ(sardegna.f0, "2.880");
+    EXPECT_EQ(sardegna.tcStar, "0.340");
+    EXPECT_EQ(sardegna.agG, "0.050");
     EXPECT_TRUE(sardegna.drawRequested);
 }
 
@@ -179,25 +180,25 @@ TEST_F(SiteComputationTest, SardegnaTakesTheFixedValuesWhereverTheSiteLies)
 {
     SiteComputer computer(m_grid, m_file);
     SiteInput input = site("9.5", "45.5", "II", "SLD"); // 50 years
-    input.text15 = "Sardegna";
+    input.regionText = "Sardegna";
     const SiteOutput tr50 = computer.Calcola(input);
-    EXPECT_EQ(tr50.text6, "105"); // the nearest point is still shown
+    EXPECT_EQ(tr50.nearestCode, "105"); // the nearest point is still shown
     EXPECT_EQ(tr50.site.Ag, 0.235F);
-    EXPECT_EQ(tr50.text10, "0.230");
-    EXPECT_EQ(tr50.text11, "2.670");
-    EXPECT_EQ(tr50.text12, "0.296");
-    EXPECT_EQ(tr50.text13, "0.023");
+    EXPECT_EQ(tr50.agMs2, "0.230");
+    EXPECT_EQ(tr50.f0, "2.670");
+    EXPECT_EQ(tr50.tcStar, "0.296");
+    EXPECT_EQ(tr50.agG, "0.023");
 
-    input.combo2 = "I "; // 35 years, between the rows of 30 and 50
+    input.useClass = "I "; // 35 years, between the rows of 30 and 50
     const SiteOutput tr35 = computer.Calcola(input);
-    ASSERT_EQ(tr35.text5, "35");
+    ASSERT_EQ(tr35.returnPeriod, "35");
     const double ag = std::pow(10.0, std::log10(0.186F)
                                          + std::log10(static_cast<double>(0.235F / 0.186F))
                                                * std::log10(35.0 / 30.0) / std::log10(50.0 / 30.0));
     EXPECT_FLOAT_EQ(tr35.site.Ag, static_cast<float>(ag));
     EXPECT_EQ(tr35.site.Ag, sardegnaValues(35).ag);
 
-    input.text15 = "sardegna"; // compared exactly
+    input.regionText = "sardegna"; // compared exactly
     EXPECT_EQ(computer.Calcola(input).site.Ag,
               computer.Calcola(site("9.5", "45.5", "I ", "SLD")).site.Ag);
 }
@@ -206,10 +207,10 @@ TEST_F(SiteComputationTest, NoLimitStateStopsAfterTheDesignSituation)
 {
     SiteComputer computer(m_grid, m_file);
     const SiteOutput out = computer.Calcola(site("9.5", "45.5", "II", ""));
-    EXPECT_EQ(out.text3, "50");
-    EXPECT_EQ(out.text4, "");
-    EXPECT_EQ(out.text5, "");
-    EXPECT_EQ(out.text6, "105"); // the nearest point within 100 km is still shown
+    EXPECT_EQ(out.referencePeriod, "50");
+    EXPECT_EQ(out.exceedanceProbability, "");
+    EXPECT_EQ(out.returnPeriod, "");
+    EXPECT_EQ(out.nearestCode, "105"); // the nearest point within 100 km is still shown
     expectNoResults(out);
 }
 
@@ -217,7 +218,7 @@ TEST_F(SiteComputationTest, DatabaseFailuresEndTheRunWithoutResults)
 {
     SiteComputer computer(m_grid, m_folder.file("gone.mdb"));
     const SiteOutput out = computer.Calcola(site("9.5", "45.5"));
-    EXPECT_EQ(out.text6, "105");
+    EXPECT_EQ(out.nearestCode, "105");
     expectNoResults(out);
     ASSERT_TRUE(out.databaseError.has_value());
     EXPECT_EQ(out.databaseError->code, common::ErrorCode::NotFound);
@@ -304,10 +305,10 @@ TEST_F(HandGridTest, LastRowOfADuplicatedCodeSuppliesTheValues)
     ASSERT_EQ(grid.count, 3);
     SiteComputer computer(grid, file);
     const SiteOutput out = computer.Calcola(site("9", "45"));
-    EXPECT_EQ(out.text6, "7");
+    EXPECT_EQ(out.nearestCode, "7");
     EXPECT_EQ(out.site.Nearest[1], 1);
     EXPECT_EQ(out.site.Ag, 2.0F);
-    EXPECT_EQ(out.text13, "0.200");
+    EXPECT_EQ(out.agG, "0.200");
 
     // A later duplicate lacking a value (null, not a number) keeps the earlier row's value.
     std::array<std::string, 27> values;
@@ -333,7 +334,7 @@ TEST_F(HandGridTest, LastRowOfADuplicatedCodeSuppliesTheValues)
         const char* use = std::string_view(limitState) == "SLV" ? "I " : "II";
         const SiteOutput missing = lackingComputer.Calcola(site("9", "45", use, limitState));
         if (std::string_view(limitState) == "SLD") {
-            EXPECT_EQ(missing.text13, "0.500"); // 50 years: every value is there
+            EXPECT_EQ(missing.agG, "0.500"); // 50 years: every value is there
             continue;
         }
         expectNoResults(missing);
@@ -368,7 +369,7 @@ TEST_F(HandGridTest, EveryPointIsInterpolatedInThePeriodBeforeTheWeighting)
     const HazardGrid grid = loadHazardGrid(file);
     SiteComputer computer(grid, file);
     const SiteOutput out = computer.Calcola(site("9", "45", "I ", "SLV")); // 332 years
-    ASSERT_EQ(out.text5, "332");
+    ASSERT_EQ(out.returnPeriod, "332");
     double sum = 0.0;
     double weights = 0.0;
     for (std::size_t k = 1; k <= 4; ++k) {
@@ -404,7 +405,7 @@ TEST_F(HandGridTest, MissingPeriodColumnFailsOnlyThePeriodsThatNeedIt)
     expectNoResults(slv);
     ASSERT_TRUE(slv.databaseError.has_value());
     EXPECT_NE(slv.databaseError->detail.find("TR475 Tc"), std::string::npos);
-    EXPECT_EQ(computer.Calcola(site("9", "45", "II", "SLD")).text10, "0.980");
+    EXPECT_EQ(computer.Calcola(site("9", "45", "II", "SLD")).agMs2, "0.980");
 }
 
 TEST_F(HandGridTest, EmptyGridShowsNoPointYetSardegnaStillHasValues)
@@ -414,12 +415,12 @@ TEST_F(HandGridTest, EmptyGridShowsNoPointYetSardegnaStillHasValues)
     SiteComputer computer(grid, file);
     SiteInput input = site("", "");
     const SiteOutput out = computer.Calcola(input);
-    EXPECT_EQ(out.text6, "");
+    EXPECT_EQ(out.nearestCode, "");
     EXPECT_EQ(out.site.Nearest[1], 0);
-    EXPECT_EQ(out.text5, "475");
+    EXPECT_EQ(out.returnPeriod, "475");
     expectNoResults(out);
-    input.text15 = "Sardegna";
-    EXPECT_EQ(computer.Calcola(input).text11, "2.880");
+    input.regionText = "Sardegna";
+    EXPECT_EQ(computer.Calcola(input).f0, "2.880");
 }
 
 TEST_F(HandGridTest, AtExactlyOneHundredKilometresValuesComeButThePointIsNotShown)
@@ -450,10 +451,10 @@ TEST_F(HandGridTest, AtExactlyOneHundredKilometresValuesComeButThePointIsNotShow
     SiteComputer computer(grid, file);
     const SiteOutput out = computer.Calcola(site("", "")); // empty boxes are the site (0, 0)
     EXPECT_EQ(out.distanceKm[1], 100.0F);
-    EXPECT_EQ(out.text6, "");
-    EXPECT_EQ(out.text9, "");
+    EXPECT_EQ(out.nearestCode, "");
+    EXPECT_EQ(out.nearestDistance, "");
     EXPECT_EQ(out.site.Ag, 1.5F);
-    EXPECT_EQ(out.text13, "0.150");
+    EXPECT_EQ(out.agG, "0.150");
     EXPECT_TRUE(out.drawRequested);
 }
 

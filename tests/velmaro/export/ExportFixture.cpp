@@ -54,7 +54,7 @@ void FakePanel::selectLimitState(const std::string& text)
     m_selections.push_back(text);
     const auto found = m_results.find(text);
     if (found != m_results.end()) {
-        m_combo3 = text;
+        m_limitState = text;
         m_current = found->second;
     }
 }

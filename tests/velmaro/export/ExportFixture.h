@@ -25,18 +25,18 @@ public:
     // limit state "SLV", and distinct values per limit state.
     FakePanel();
 
-    std::string text10() const override { return m_text10; }
-    std::string combo1() const override { return m_combo1; }
-    std::string combo2() const override { return m_combo2; }
-    std::string combo3() const override { return m_combo3; }
+    std::string agMs2() const override { return m_agMs2; }
+    std::string nominalLife() const override { return m_nominalLife; }
+    std::string useClass() const override { return m_useClass; }
+    std::string limitState() const override { return m_limitState; }
     void selectLimitState(const std::string& text) override;
     engine::SiteResult siteResult() const override { return m_current; }
     std::string siteName() const override { return m_siteName; }
 
-    std::string m_text10 = "2.511";
-    std::string m_combo1 = "50";
-    std::string m_combo2 = "I ";
-    std::string m_combo3 = "SLV";
+    std::string m_agMs2 = "2.511";
+    std::string m_nominalLife = "50";
+    std::string m_useClass = "I ";
+    std::string m_limitState = "SLV";
     std::string m_siteName;
     std::map<std::string, engine::SiteResult> m_results;
     engine::SiteResult m_current;

@@ -121,7 +121,7 @@ TEST_F(ExportTest, RunsThroughTheLimitStatesAndPutsTheListBack)
     ASSERT_EQ(run().status, ExportStatus::Opened);
     const std::vector<std::string> expected{"SLO", "SLD", "SLV", "SLC", "SLV"};
     EXPECT_EQ(panel.m_selections, expected);
-    EXPECT_EQ(panel.combo3(), "SLV");
+    EXPECT_EQ(panel.limitState(), "SLV");
     EXPECT_EQ(panel.siteResult().Ag, panel.m_results["SLV"].Ag);
 
     panel.m_selections.clear();
@@ -129,7 +129,7 @@ TEST_F(ExportTest, RunsThroughTheLimitStatesAndPutsTheListBack)
     panel.m_selections.clear();
     ASSERT_EQ(run().status, ExportStatus::Opened);
     EXPECT_EQ(panel.m_selections.back(), "SLD");
-    EXPECT_EQ(panel.combo3(), "SLD");
+    EXPECT_EQ(panel.limitState(), "SLD");
 }
 
 TEST_F(ExportTest, LeavesTheTemplateUntouchedAndKeepsEarlierCopies)
@@ -165,7 +165,7 @@ TEST_F(ExportTest, NamesTheCopyAfterTheSiteAndTheTime)
 
 TEST_F(ExportTest, WithoutParametersShowsTheMessageAndDoesNothing)
 {
-    panel.m_text10.clear();
+    panel.m_agMs2.clear();
     const ExportOutcome outcome = run();
     EXPECT_EQ(outcome.status, ExportStatus::NoParameters);
     EXPECT_EQ(exportMessage(outcome),
@@ -243,7 +243,7 @@ TEST_F(ExportTest, FailuresLeaveNothingBehindAndSayWhatHappened)
         EXPECT_EQ(message.rfind(c.messageStart, 0), 0U) << message;
         EXPECT_TRUE(t.opener.opened.empty());
         EXPECT_EQ(t.panel.m_selections.empty(), !c.selects);
-        EXPECT_EQ(t.panel.combo3(), "SLV");
+        EXPECT_EQ(t.panel.limitState(), "SLV");
         if (fs::is_directory(t.work)) {
             EXPECT_TRUE(testing::folderEntries(t.work).empty());
         }

@@ -75,8 +75,8 @@ public:
         }
         m_texts["Combo3"] = found->first;
         m_output.site = found->second;
-        m_output.text10 = hasParameters ? "x" : "";
-        m_texts["Text10"] = m_output.text10;
+        m_output.agMs2 = hasParameters ? "x" : "";
+        m_texts["Text10"] = m_output.agMs2;
     }
     void addCalcolaListener(std::function<void()> /*listener*/) override {}
     QAction* addMenuItem(const QString& /*menu*/, const QString& /*caption*/) override

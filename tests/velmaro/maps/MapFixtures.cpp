@@ -92,7 +92,7 @@ void expectSameAsFullRedraw(const engine::HazardGrid& grid,
         for (const Step& step : steps) {
             SCOPED_TRACE(testing::Message() << step.label << " at " << surface.dotsPerInch
                                             << " DPI x " << surface.devicePixelRatio);
-            const MapScene scene{grid, catalogue, step.site, step.text6};
+            const MapScene scene{grid, catalogue, step.site, step.nearestCode};
             QImage picture1 = makePicture(kPicture1Size, surface);
             QImage picture2 = makePicture(kPicture2Size, surface);
             Draw(picture1, picture2, fullView, scene, surface);

@@ -45,7 +45,7 @@ struct Step
 {
     std::string label;
     engine::SiteResult site;
-    std::string text6;
+    std::string nearestCode;
 };
 
 // Runs the steps through the full redraw and a MapRenderer side by side, each surface in turn;

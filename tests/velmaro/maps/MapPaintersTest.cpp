@@ -238,7 +238,7 @@ TEST(LocalMap, IsBlankWithoutANearbyGridPointOrWithNothingInTheWindow)
     {
         const char* label = nullptr;
         engine::SiteResult site;
-        const char* text6 = nullptr;
+        const char* nearestCode = nullptr;
     };
     const Case cases[] = {
         {"no grid point within 100 km: Text6 empty", siteAt(42.35, 13.40), ""},
@@ -249,7 +249,8 @@ TEST(LocalMap, IsBlankWithoutANearbyGridPointOrWithNothingInTheWindow)
         Pictures p;
         p.picture2.fill(Qt::blue);
         MapView view;
-        Draw(p.picture1, p.picture2, view, {f.grid, f.catalogue, c.site, c.text6}, testSurface());
+        Draw(p.picture1, p.picture2, view, {f.grid, f.catalogue, c.site, c.nearestCode},
+             testSurface());
         EXPECT_TRUE(isAllWhite(p.picture2));
         // The shared view keeps the whole-grid values.
         EXPECT_EQ(view, expectedGridView(13.30F, 13.50F, 42.25F, 42.45F));

@@ -34,7 +34,7 @@ RealSite realSiteAt(const RealData& data, const std::string& latitude, const std
 {
     engine::SiteComputer computer(data.grid, data.database);
     const engine::SiteOutput out = computer.Calcola({longitude, latitude, "", "50", "II", "SLV"});
-    return {out.site, out.text6};
+    return {out.site, out.nearestCode};
 }
 
 RealSite realSite(const RealData& data, const std::string& municipality)

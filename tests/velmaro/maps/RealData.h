@@ -25,7 +25,7 @@ const RealData* realData();
 struct RealSite
 {
     engine::SiteResult site;
-    std::string text6;
+    std::string nearestCode;
 };
 RealSite realSite(const RealData& data, const std::string& municipality);
 RealSite

@@ -69,12 +69,12 @@ TEST(MapRenderer, GivesTheFullRedrawsPicturesOnTheRealData)
     for (std::size_t i = 1; i < data->catalogue.Comuni.size(); i += 800) {
         const std::string& name = data->catalogue.Comuni[i].Comune;
         const RealSite s = realSite(*data, name);
-        steps.push_back({name, s.site, s.text6});
+        steps.push_back({name, s.site, s.nearestCode});
     }
     const std::string typed = "41.9028";
     for (std::size_t n = 1; n <= typed.size(); ++n) {
         const RealSite s = realSiteAt(*data, typed.substr(0, n), "12.4964");
-        steps.push_back({"typed " + typed.substr(0, n), s.site, s.text6});
+        steps.push_back({"typed " + typed.substr(0, n), s.site, s.nearestCode});
     }
     MapSurface hiDpi = testSurface();
     hiDpi.devicePixelRatio = 2.0;
@@ -94,8 +94,8 @@ TEST(GoldenImage, RealDataAtStartUpAndWithASite)
     expectLikeGolden(sideBySide(renderer.picture1(), renderer.picture2()), "startup.png");
 
     const RealSite site = realSite(*data, "L'Aquila");
-    ASSERT_FALSE(site.text6.empty());
-    renderer.Draw(view, {data->grid, data->catalogue, site.site, site.text6});
+    ASSERT_FALSE(site.nearestCode.empty());
+    renderer.Draw(view, {data->grid, data->catalogue, site.site, site.nearestCode});
     expectLikeGolden(sideBySide(renderer.picture1(), renderer.picture2()), "laquila.png");
 }
 

@@ -430,7 +430,7 @@ void Form1Test::choosingAMunicipalityFillsTheBoxesAndComputes()
     QCOMPARE(run.textOf(15), u"Abruzzo"_s);
     QVERIFY(!run.textOf(6).isEmpty());
     QVERIFY(!run.textOf(10).isEmpty());
-    QCOMPARE(run.form().lastOutput().text10, run.textOf(10).toStdString());
+    QCOMPARE(run.form().lastOutput().agMs2, run.textOf(10).toStdString());
 
     // Stored empty coordinates empty the boxes; the site is then (0, 0).
     QVERIFY(run.pick(4, u"Senzadati (RM)"_s));
@@ -464,8 +464,8 @@ void Form1Test::pointCoordinatesFollowTheUsersDecimalMark()
     QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
     QVERIFY(run.startUp());
     QVERIFY(run.pick(4, u"L'Aquila (AQ)"_s));
-    const QString longitude = QString::fromStdString(run.form().lastOutput().text7);
-    const QString latitude = QString::fromStdString(run.form().lastOutput().text8);
+    const QString longitude = QString::fromStdString(run.form().lastOutput().nearestLongitude);
+    const QString latitude = QString::fromStdString(run.form().lastOutput().nearestLatitude);
     QLocale::setDefault(before);
     // The engine keeps "." so the coincident-site test never depends on the locale.
     QVERIFY(longitude.contains(u'.'));

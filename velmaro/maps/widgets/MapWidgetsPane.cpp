@@ -54,9 +54,9 @@ void MapWidgetsPane::Draw(const window::SiteWindow& window)
     m_lastWindow = &window;
     m_lastWindowWidget = m_picture1->window();
     m_renderer.setSurface(surfaceFor(*m_picture1));
-    const std::string text6 = window.controlText(u"Text6"_s).toStdString();
+    const std::string nearestCode = window.controlText(u"Text6"_s).toStdString();
     m_viewBeforeLastDraw = m_view;
-    m_renderer.Draw(m_view, {window.grid(), window.catalogue(), window.siteResult(), text6});
+    m_renderer.Draw(m_view, {window.grid(), window.catalogue(), window.siteResult(), nearestCode});
     const double dpi = m_renderer.surface().dotsPerInch;
     m_picture1->setPicture(m_renderer.picture1(), m_renderer.picture1View(), dpi);
     m_picture2->setPicture(m_renderer.picture2(), m_renderer.picture2View(), dpi);

@@ -70,14 +70,14 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
                                               const ReportRequest& request)
 {
     ReportData data;
-    data.latitude = input.text2;
-    data.longitude = input.text1;
+    data.latitude = input.latitudeText;
+    data.longitude = input.longitudeText;
     data.municipality = request.municipality;
     data.province = request.province;
-    data.region = input.text15;
-    data.nominalLife = input.combo1;
-    data.classOfUse = input.combo2;
-    data.limitState = input.combo3;
+    data.region = input.regionText;
+    data.nominalLife = input.nominalLife;
+    data.classOfUse = input.useClass;
+    data.limitState = input.limitState;
     data.chartComponent = request.chartComponent;
     data.programVersion = request.programVersion;
     data.databaseName = pathText(request.databaseFile.filename());
@@ -86,7 +86,7 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
     std::array<HazardParameters, 4> hazard{};
     for (std::size_t i = 0; i < kLimitStates.size(); ++i) {
         engine::SiteInput one = input;
-        one.combo3 = std::string(limitStateText(kLimitStates[i]));
+        one.limitState = std::string(limitStateText(kLimitStates[i]));
         outputs[i] = computer.Calcola(one);
         const engine::SiteOutput& out = outputs[i];
         if (out.databaseError) {
@@ -94,18 +94,18 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
         }
         if (!out.drawRequested) {
             return common::makeError(common::ErrorCode::NotFound,
-                                     out.text5.empty() ? "no design situation"
-                                                       : "no grid point within 100 km");
+                                     out.returnPeriod.empty() ? "no design situation"
+                                                              : "no grid point within 100 km");
         }
         ReportLimitState& s = data.states[i];
         s.state = kLimitStates[i];
-        s.VR = out.text3;
-        s.PVR = out.text4;
-        s.TR = out.text5;
-        s.agMs2 = out.text10;
-        s.F0 = out.text11;
-        s.TcStar = out.text12;
-        s.agG = out.text13;
+        s.VR = out.referencePeriod;
+        s.PVR = out.exceedanceProbability;
+        s.TR = out.returnPeriod;
+        s.agMs2 = out.agMs2;
+        s.F0 = out.f0;
+        s.TcStar = out.tcStar;
+        s.agG = out.agG;
         s.hazard = hazardOf(out.site);
         hazard[i] = s.hazard;
     }
@@ -135,8 +135,9 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
         node.distanceKm = first.distanceKm[k];
     }
     const std::span<ReportNode> nodes(data.nodes.data(), static_cast<std::size_t>(data.nodeCount));
-    const bool coincident = input.text1 == first.text7 && input.text2 == first.text8;
-    if (input.text15 == engine::kSardegna) {
+    const bool coincident = input.longitudeText == first.nearestLongitude
+                            && input.latitudeText == first.nearestLatitude;
+    if (input.regionText == engine::kSardegna) {
         data.source = ValueSource::RegionTable;
     } else if (coincident || first.distanceKm[1] == 0.0F) {
         data.source = ValueSource::NearestPoint;

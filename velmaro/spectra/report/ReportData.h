@@ -87,7 +87,7 @@ struct ReportRequest
     std::filesystem::path databaseFile;
 };
 
-// Runs the site computation of `input` for each of the four limit states (its combo3 is ignored
+// Runs the site computation of `input` for each of the four limit states (its limitState is ignored
 // but kept as the chosen one) and gathers the report's data, reading the grid points' tabulated
 // values and the checksum from the request's database file. Fails with NotFound when the site has
 // no values (no grid point within 100 km outside "Sardegna", or no limit state list texts), with

@@ -73,12 +73,12 @@ std::filesystem::path databaseOf(const window::SiteWindow& site)
 engine::SiteInput inputOf(const window::SiteWindow& site)
 {
     engine::SiteInput input;
-    input.text1 = toStd(site.controlText(u"Text1"_s));
-    input.text2 = toStd(site.controlText(u"Text2"_s));
-    input.text15 = toStd(site.controlText(u"Text15"_s));
-    input.combo1 = toStd(site.controlText(u"Combo1"_s));
-    input.combo2 = toStd(site.controlText(u"Combo2"_s));
-    input.combo3 = toStd(site.controlText(u"Combo3"_s));
+    input.longitudeText = toStd(site.controlText(u"Text1"_s));
+    input.latitudeText = toStd(site.controlText(u"Text2"_s));
+    input.regionText = toStd(site.controlText(u"Text15"_s));
+    input.nominalLife = toStd(site.controlText(u"Combo1"_s));
+    input.useClass = toStd(site.controlText(u"Combo2"_s));
+    input.limitState = toStd(site.controlText(u"Combo3"_s));
     return input;
 }
 
@@ -262,14 +262,14 @@ void SpectraWindow::refresh()
     std::array<HazardParameters, 4> hazard{};
     for (std::size_t i = 0; i < kLimitStates.size(); ++i) {
         engine::SiteInput one = input;
-        one.combo3 = std::string(limitStateText(kLimitStates[i]));
+        one.limitState = std::string(limitStateText(kLimitStates[i]));
         const engine::SiteOutput out = m_computer->Calcola(one);
         if (out.databaseError) {
             clearTable(u"Database non leggibile: nessun valore al sito."_s);
             return;
         }
         if (!out.drawRequested) {
-            clearTable(out.text5.empty()
+            clearTable(out.returnPeriod.empty()
                            ? u"Scegliere vita nominale e classe d'uso."_s
                            : u"Nessun nodo del reticolo entro 100 km: nessun valore al sito."_s);
             return;

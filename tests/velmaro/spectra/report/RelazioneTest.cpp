@@ -129,11 +129,11 @@ TEST_F(ReportFixture, GathersNodesWeightsAndTabulatedValuesOfEveryLimitState)
     const std::array<const char*, 4> trs{"30", "35", "332", "682"};
     for (std::size_t i = 0; i < 4; ++i) {
         SiteInput one = siteAt("42.02", "13.03", "I ");
-        one.combo3 = std::string(limitStateText(kLimitStates[i]));
+        one.limitState = std::string(limitStateText(kLimitStates[i]));
         const auto out = computer.Calcola(one);
         const ReportLimitState& s = data->states[i];
         EXPECT_EQ(s.TR, trs[i]);
-        EXPECT_EQ(s.agMs2, out.text10);
+        EXPECT_EQ(s.agMs2, out.agMs2);
         EXPECT_DOUBLE_EQ(s.hazard.agG, static_cast<double>(out.site.Ag) / 10.0);
         EXPECT_DOUBLE_EQ(s.hazard.TcStar, static_cast<double>(out.site.Tc));
         EXPECT_DOUBLE_EQ(data->spectra.states[i].hazard.F0, static_cast<double>(out.site.F0));
@@ -156,7 +156,7 @@ TEST_F(ReportFixture, SourceOfTheValuesFollowsTheSite)
 
     // Sardegna takes the region's fixed values wherever the site lies, even 150 km away.
     SiteInput island = siteAt("40.5", "11.5");
-    island.text15 = "Sardegna";
+    island.regionText = "Sardegna";
     auto fixed = gatherReportData(computer, island, request());
     ASSERT_TRUE(fixed.has_value()) << fixed.error().detail;
     EXPECT_EQ(fixed->source, ValueSource::RegionTable);
