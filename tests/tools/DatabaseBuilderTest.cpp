@@ -18,6 +18,18 @@ RunResult build(const fs::path& data, const fs::path& out)
     return runProgram("velmaro-db", {"build", "--data", data.string(), "--out", out.string()});
 }
 
+// `text` with its 1-based line `line` replaced by `replacement`, or taken out when that is empty.
+std::string withLine(const std::string& text, std::size_t line, const std::string& replacement)
+{
+    std::size_t begin = 0;
+    for (std::size_t l = 1; l < line; ++l) {
+        begin = text.find('\n', begin) + 1;
+    }
+    const std::size_t end = text.find('\n', begin) + 1;
+    return text.substr(0, begin) + (replacement.empty() ? "" : replacement + "\n")
+           + text.substr(end);
+}
+
 std::vector<std::string> entriesOf(const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -161,11 +173,49 @@ TEST(DatabaseBuilder, BadInputIsReportedWithFileLineAndColumn)
          "regions.csv:2:6: text is not UTF-8"},
         {"empty file", &DataFixture::comuni, "\n",
          "comuni.csv:1:1: the file is empty; a header line is needed"},
+        {"ring whose last point is not its first", &DataFixture::islandOutlines,
+         withLine(DataFixture::withIslands().islandOutlines, 15, "D,Tonda,1,13.6,42.31"),
+         "island_outlines.csv:15:11: ring 1 of \"Tonda\" is not closed: its last point must "
+         "repeat its first"},
+        // The ring ends where the next one begins: the message names its last row.
+        {"ring without its closing point", &DataFixture::islandOutlines,
+         withLine(DataFixture::withIslands().islandOutlines, 6, ""),
+         "island_outlines.csv:5:12: ring 1 of \"Quadra\" is not closed: its last point must "
+         "repeat its first"},
+        {"ring of three points", &DataFixture::islandOutlines,
+         "group,island,ring,lon,lat\nA,Quadra,1,10,40\nA,Quadra,1,10.1,40\nA,Quadra,1,10,40\n",
+         "island_outlines.csv:4:12: ring 1 of \"Quadra\" has 3 points; a closed ring needs at "
+         "least 4"},
+        {"non-numeric coordinate", &DataFixture::islandOutlines,
+         withLine(DataFixture::withIslands().islandOutlines, 3, "A,Quadra,1,10.1,4O.0"),
+         "island_outlines.csv:3:17: column \"lat\": \"4O.0\" is not a number"},
+        {"coordinate out of range", &DataFixture::islandOutlines,
+         withLine(DataFixture::withIslands().islandOutlines, 3, "A,Quadra,1,190.1,40.0"),
+         "island_outlines.csv:3:12: column \"lon\": \"190.1\" is out of range"},
+        {"group not in the islands' table", &DataFixture::islandOutlines,
+         withLine(DataFixture::withIslands().islandOutlines, 11, "C,Tonda,1,13.7,42.3"),
+         "island_outlines.csv:11:1: column \"group\": \"C\" is not a group of islands.csv"},
+        {"island in two groups", &DataFixture::islandOutlines,
+         withLine(DataFixture::withIslands().islandOutlines, 7, "D,Quadra,2,10.25,40.0"),
+         "island_outlines.csv:7:1: island \"Quadra\" is in group \"A\" on earlier lines"},
+        {"ring split by another", &DataFixture::islandOutlines,
+         DataFixture::withIslands().islandOutlines + "A,Quadra,1,10.0,40.0\n",
+         "island_outlines.csv:16:10: ring 1 of \"Quadra\" goes on after other rows; a ring's "
+         "rows must follow each other"},
+        {"group without one of the periods", &DataFixture::islands,
+         withLine(DataFixture::islandsCsv(), 18, ""), "islands.csv:11:1: group \"D\" lacks TR 975"},
+        {"period given twice", &DataFixture::islands,
+         withLine(DataFixture::islandsCsv(), 3, "A,Quadra,30,0.5,2.88,0.34"),
+         "islands.csv:3:10: group \"A\" gives TR 30 twice"},
+        {"period not tabulated", &DataFixture::islands,
+         withLine(DataFixture::islandsCsv(), 3, "A,Quadra,49,0.5,2.88,0.34"),
+         "islands.csv:3:10: column \"TR\": 49 is not one of the periods 30, 50, 72, 101, 140, "
+         "201, 475, 975, 2475"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempFolder folder;
-        DataFixture data = DataFixture::small();
+        DataFixture data = DataFixture::withIslands();
         data.*c.file = c.content;
         data.writeTo(folder.path());
         if (c.content.empty()) {
@@ -250,6 +300,91 @@ TEST(DatabaseBuilder, BadArgumentsExitWithTwo)
     EXPECT_NE(help.out.find("velmaro-db build --data DIR --out FILE"), std::string::npos);
 }
 
+// The island tables come after the four others, which keep their order and content.
+TEST(DatabaseBuilder, WritesTheIslandTablesAfterTheOthers)
+{
+    TempFolder folder;
+    DataFixture::withIslands().writeTo(folder.path());
+    const fs::path db = folder.path() / "Database.mdb";
+    const RunResult run = build(folder.path(), db);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "") << "no note when every island file is there";
+    const QueryResult tables =
+        query(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+    EXPECT_EQ(tables.rows, (std::vector<std::vector<std::string>>{{"Tabella regioni"},
+                                                                  {"Tabella province"},
+                                                                  {"Tabella comuni"},
+                                                                  {"Tabella mappatura sismica"},
+                                                                  {"Tabella isole"},
+                                                                  {"Tabella contorni isole"},
+                                                                  {"Tabella comuni isole"}}));
+    const QueryResult values = query(db, "SELECT \"Gruppo\", \"Isole\", \"TR\", \"Ag\", "
+                                         "\"F0\", \"Tc\" FROM \"Tabella isole\" ORDER BY rowid");
+    ASSERT_EQ(values.rows.size(), 18U);
+    EXPECT_EQ(values.rows[15],
+              (std::vector<std::string>{"D", "Tonda; Altra", "475", "2.47", "2.62", "0.36"}));
+    EXPECT_EQ(values.types[15],
+              (std::vector<std::string>{"text", "text", "integer", "real", "real", "real"}));
+    const QueryResult outline =
+        query(db, "SELECT \"Gruppo\", \"Isola\", \"Anello\", \"Longitudine\", \"Latitudine\" "
+                  "FROM \"Tabella contorni isole\" ORDER BY rowid");
+    ASSERT_EQ(outline.rows.size(), 14U);
+    EXPECT_EQ(outline.rows[7], (std::vector<std::string>{"A", "Quadra", "2", "10.25", "40.05"}));
+    const QueryResult comuni = query(db, "SELECT \"CodiceISTAT\", \"Comune\", \"Nota\" FROM "
+                                         "\"Tabella comuni isole\" ORDER BY rowid");
+    EXPECT_EQ(comuni.rows, (std::vector<std::vector<std::string>>{
+                               {"092900", "Quadrella", ""},
+                               {"066902", "Tondella", "on the east side, the only one"}}));
+}
+
+// Missing island files are no failure: a note says what is left out and the rest is built.
+TEST(DatabaseBuilder, MissingIslandFilesGiveANote)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string DataFixture::*> removed;
+        std::string note; // after "velmaro-db: note: "
+        int islandTables;
+    };
+    const std::string noTables = "the database has no island tables, so sites on the minor "
+                                 "islands take the grid's values";
+    const Case cases[] = {
+        {"none of them",
+         {&DataFixture::islands, &DataFixture::islandOutlines, &DataFixture::islandComuni},
+         "islands.csv, island_outlines.csv, island_comuni.csv not found in DIR: " + noTables,
+         0},
+        {"the outlines",
+         {&DataFixture::islandOutlines},
+         "island_outlines.csv not found in DIR: " + noTables,
+         0},
+        {"the values", {&DataFixture::islands}, "islands.csv not found in DIR: " + noTables, 0},
+        {"the list of comuni",
+         {&DataFixture::islandComuni},
+         "island_comuni.csv not found in DIR: the list of the comuni on the islands is left out",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        DataFixture data = DataFixture::withIslands();
+        for (std::string DataFixture::*file : c.removed) {
+            (data.*file).clear();
+        }
+        data.writeTo(folder.path());
+        const fs::path db = folder.path() / "Database.mdb";
+        const RunResult run = build(folder.path(), db);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::string note = c.note;
+        note.replace(note.find("DIR"), 3, folder.path().string());
+        EXPECT_EQ(run.out, "velmaro-db: note: " + note + "\n");
+        EXPECT_EQ(run.err, "");
+        const QueryResult tables =
+            query(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+        EXPECT_EQ(tables.rows.at(0).at(0), std::to_string(4 + c.islandTables));
+    }
+}
+
 TEST(DatabaseBuilder, BuildsTheRealData)
 {
     const fs::path data = VELMARO_TEST_DATA_DIR;
@@ -267,6 +402,13 @@ TEST(DatabaseBuilder, BuildsTheRealData)
         "(SELECT count(*) FROM \"Tabella comuni\"), "
         "(SELECT count(*) FROM \"Tabella mappatura sismica\" WHERE \"ID\" <> rowid)");
     EXPECT_EQ(counts.rows.at(0), (std::vector<std::string>{"10751", "20", "107", "7896", "0"}));
+    if (fs::is_regular_file(data / "island_outlines.csv")) {
+        const QueryResult islands =
+            query(db, "SELECT (SELECT count(*) FROM \"Tabella isole\"), (SELECT count(*) FROM "
+                      "\"Tabella contorni isole\"), (SELECT count(*) FROM \"Tabella comuni "
+                      "isole\"), (SELECT count(DISTINCT \"Gruppo\") FROM \"Tabella isole\")");
+        EXPECT_EQ(islands.rows.at(0), (std::vector<std::string>{"45", "8904", "397", "5"}));
+    }
     // The first node of the official table, and L'Aquila as the catalogue gives it.
     const QueryResult first = query(db, "SELECT \"Codice\", \"Latitudine\", \"Longitudine\", "
                                         "\"TR30 Ag\", \"TR2475 Tc\" FROM \"Tabella mappatura "

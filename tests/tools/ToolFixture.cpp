@@ -74,12 +74,63 @@ DataFixture DataFixture::small()
     return f;
 }
 
+std::string DataFixture::islandsCsv()
+{
+    static const int periods[] = {30, 50, 72, 101, 140, 201, 475, 975, 2475};
+    std::string csv = "group,islands,TR,ag,F0,Tc\n";
+    char buffer[128];
+    for (const int tr : periods) {
+        std::snprintf(buffer, sizeof buffer, "A,Quadra,%d,0.5,2.88,0.34\n", tr);
+        csv += buffer;
+    }
+    for (int t = 0; t < 9; ++t) {
+        std::snprintf(buffer, sizeof buffer, "D,\"Tonda; Altra\",%d,%.6g,%.6g,%.6g\n", periods[t],
+                      2.47 * (1 + 0.25 * t) / 2.5, 2.50 + 0.02 * t, 0.30 + 0.01 * t);
+        csv += buffer;
+    }
+    return csv;
+}
+
+DataFixture DataFixture::withIslands()
+{
+    DataFixture f = small();
+    f.islands = islandsCsv();
+    f.islandOutlines = "group,island,ring,lon,lat\n"
+                       "A,Quadra,1,10.0,40.0\n"
+                       "A,Quadra,1,10.1,40.0\n"
+                       "A,Quadra,1,10.1,40.1\n"
+                       "A,Quadra,1,10.0,40.1\n"
+                       "A,Quadra,1,10.0,40.0\n"
+                       "A,Quadra,2,10.2,40.0\n"
+                       "A,Quadra,2,10.25,40.0\n"
+                       "A,Quadra,2,10.25,40.05\n"
+                       "A,Quadra,2,10.2,40.0\n"
+                       "D,Tonda,1,13.6,42.3\n"
+                       "D,Tonda,1,13.7,42.3\n"
+                       "D,Tonda,1,13.7,42.4\n"
+                       "D,Tonda,1,13.6,42.4\n"
+                       "D,Tonda,1,13.6,42.3\n";
+    f.islandComuni = "group,island,CodiceISTAT,Comune,Sigla,note\n"
+                     "A,Quadra,092900,Quadrella,CA,\n"
+                     "D,Tonda,066902,Tondella,AQ,\"on the east side, the only one\"\n";
+    return f;
+}
+
 void DataFixture::writeTo(const std::filesystem::path& folder) const
 {
     writeFile(folder / "regions.csv", regions);
     writeFile(folder / "provinces.csv", provinces);
     writeFile(folder / "comuni.csv", comuni);
     writeFile(folder / "grid.csv", grid);
+    const std::pair<const char*, const std::string*> islandFiles[] = {
+        {"islands.csv", &islands},
+        {"island_outlines.csv", &islandOutlines},
+        {"island_comuni.csv", &islandComuni}};
+    for (const auto& [name, text] : islandFiles) {
+        if (!text->empty()) {
+            writeFile(folder / name, *text);
+        }
+    }
 }
 
 std::filesystem::path programFolder()

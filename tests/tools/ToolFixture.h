@@ -33,8 +33,19 @@ struct DataFixture
     std::string provinces;
     std::string comuni;
     std::string grid;
+    // The island files, written only when not empty.
+    std::string islands;
+    std::string islandOutlines;
+    std::string islandComuni;
 
     static DataFixture small();
+    // small() with two island groups: "A" (flat values, ag 0.5 tenths of g) on the square island
+    // "Quadra" (lon 10.0..10.1, lat 40.0..40.1, with an islet ring "Quadra" 2 at lon 10.2..10.25)
+    // and "D" (ag rising, 2.47 at 475 years) on "Tonda", a square at lon 13.6..13.7,
+    // lat 42.3..42.4, 15 km east of the grid around L'Aquila; one island comune on each.
+    static DataFixture withIslands();
+    // The islands.csv text of groups "A" and "D" as withIslands() writes it.
+    static std::string islandsCsv();
     static std::string gridCsv(const std::vector<GridNode>& nodes);
     void writeTo(const std::filesystem::path& folder) const;
 };

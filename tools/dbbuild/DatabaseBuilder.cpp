@@ -4,14 +4,18 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -50,6 +54,29 @@ struct Column
     std::int64_t maximum = std::numeric_limits<std::int32_t>::max();
     // The value must be a row number of this earlier table (index into the row counts).
     int referencedTable = -1;
+    // The bounds of a Real value.
+    double realMinimum = -std::numeric_limits<double>::max();
+    double realMaximum = std::numeric_limits<double>::max();
+};
+
+// Where a rule of a whole table is broken, and why.
+struct RuleFailure
+{
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::string reason;
+};
+
+// A rule over the rows of one table beyond the single values: sees every row after its values
+// passed, then the end of the file.
+class TableRule
+{
+public:
+    virtual ~TableRule() = default;
+    // `fieldOf` gives the CSV field of each of the table's columns.
+    virtual std::optional<RuleFailure> row(const CsvRecord& record,
+                                           const std::vector<int>& fieldOf) = 0;
+    virtual std::optional<RuleFailure> end() = 0;
 };
 
 struct Table
@@ -58,6 +85,7 @@ struct Table
     std::string sqlName;
     std::vector<Column> columns;
     std::vector<std::string> indexedColumns;
+    std::shared_ptr<TableRule> rule;
 };
 
 // A value of the file in double quotes for a message, control characters as \xNN, so the
@@ -141,7 +169,8 @@ std::vector<Table> tables()
         "regions.csv",
         "Tabella regioni",
         {rowNumber(), text("Regione"), text("RegioneNomeBreve", false), text("CodiceISTAT", false)},
-        {}});
+        {},
+        nullptr});
     result.push_back(
         Table{"provinces.csv",
               "Tabella province",
@@ -150,7 +179,8 @@ std::vector<Table> tables()
                text("CodiceISTAT", false), text("CodiceUTS2020", false), text("Capoluogo", false),
                text("CapoluogoISTAT", false), text("CapoluogoLatitudine", false),
                text("CapoluogoLongitudine", false), text("AltriCapoluoghi", false)},
-              {}});
+              {},
+              nullptr});
     Column latitude = text("Latitudine");
     latitude.kind = Kind::CoordinateText;
     Column longitude = text("Longitudine");
@@ -162,8 +192,9 @@ std::vector<Table> tables()
          text("ComuneAltraLingua", false), text("CodiceISTAT", false), text("Sigla", false),
          text("ProvinciaNome", false), optionalInteger("Regione"), text("RegioneNome", false),
          optionalInteger("Capoluogo")},
-        {}});
-    Table grid{"grid.csv", "Tabella mappatura sismica", {}, {"Codice"}};
+        {},
+        nullptr});
+    Table grid{"grid.csv", "Tabella mappatura sismica", {}, {"Codice"}, nullptr};
     grid.columns.push_back(Column{"ID", "", Kind::GeneratedRowNumber, true, 1, kMaxRows, -1});
     grid.columns.push_back(Column{"Codice", "ID", Kind::Integer, true,
                                   std::numeric_limits<std::int32_t>::min(),
@@ -199,6 +230,245 @@ std::optional<double> parseReal(std::string_view s,
         return std::nullopt;
     }
     return value;
+}
+
+// The periods a group of the islands' table must give, each once.
+constexpr std::array<std::int64_t, 9> kIslandPeriods{30, 50, 72, 101, 140, 201, 475, 975, 2475};
+
+std::string periodList()
+{
+    std::string list;
+    for (const std::int64_t tr : kIslandPeriods) {
+        list += (list.empty() ? "" : ", ") + std::to_string(tr);
+    }
+    return list;
+}
+
+// Every group of the islands' table gives each of the nine periods exactly once; the groups
+// found are what the outlines may name.
+class IslandValuesRule : public TableRule
+{
+public:
+    explicit IslandValuesRule(std::shared_ptr<std::set<std::string>> groups)
+        : m_groups(std::move(groups))
+    {}
+
+    std::optional<RuleFailure> row(const CsvRecord& record,
+                                   const std::vector<int>& fieldOf) override
+    {
+        const auto groupField = static_cast<std::size_t>(fieldOf[0]);
+        const auto periodField = static_cast<std::size_t>(fieldOf[2]);
+        const std::string group(record[groupField]);
+        if (group.empty()) {
+            return RuleFailure{record.line(groupField), record.column(groupField),
+                               "column \"group\": a group name is needed"};
+        }
+        const std::int64_t period = parseInteger(record[periodField]).value_or(0);
+        const auto at = std::find(kIslandPeriods.begin(), kIslandPeriods.end(), period);
+        if (at == kIslandPeriods.end()) {
+            return RuleFailure{record.line(periodField), record.column(periodField),
+                               "column \"TR\": " + std::to_string(period)
+                                   + " is not one of the periods " + periodList()};
+        }
+        Seen& seen = m_seen[group];
+        if (seen.line == 0) {
+            seen.line = record.line(groupField);
+            seen.column = record.column(groupField);
+        }
+        const auto slot = static_cast<std::size_t>(at - kIslandPeriods.begin());
+        if (seen.periods[slot]) {
+            return RuleFailure{record.line(periodField), record.column(periodField),
+                               "group \"" + group + "\" gives TR " + std::to_string(period)
+                                   + " twice"};
+        }
+        seen.periods[slot] = true;
+        m_groups->insert(group);
+        return std::nullopt;
+    }
+
+    std::optional<RuleFailure> end() override
+    {
+        for (const auto& [group, seen] : m_seen) {
+            for (std::size_t i = 0; i < kIslandPeriods.size(); ++i) {
+                if (!seen.periods[i]) {
+                    return RuleFailure{seen.line, seen.column,
+                                       "group \"" + group + "\" lacks TR "
+                                           + std::to_string(kIslandPeriods[i])};
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Seen
+    {
+        std::size_t line = 0;
+        std::size_t column = 0;
+        std::array<bool, kIslandPeriods.size()> periods{};
+    };
+    std::shared_ptr<std::set<std::string>> m_groups;
+    std::map<std::string, Seen> m_seen;
+};
+
+// The outlines: every point's group is a group of the islands' table, an island stays in one
+// group, a ring's rows follow each other and its last point repeats its first.
+class OutlineRule : public TableRule
+{
+public:
+    explicit OutlineRule(std::shared_ptr<const std::set<std::string>> groups)
+        : m_groups(std::move(groups))
+    {}
+
+    std::optional<RuleFailure> row(const CsvRecord& record,
+                                   const std::vector<int>& fieldOf) override
+    {
+        const auto groupField = static_cast<std::size_t>(fieldOf[0]);
+        const auto islandField = static_cast<std::size_t>(fieldOf[1]);
+        const auto ringField = static_cast<std::size_t>(fieldOf[2]);
+        const auto lonField = static_cast<std::size_t>(fieldOf[3]);
+        const auto latField = static_cast<std::size_t>(fieldOf[4]);
+        const std::string group(record[groupField]);
+        if (m_groups->count(group) == 0) {
+            return RuleFailure{record.line(groupField), record.column(groupField),
+                               "column \"group\": \"" + group + "\" is not a group of islands.csv"};
+        }
+        const std::string island(record[islandField]);
+        if (island.empty()) {
+            return RuleFailure{record.line(islandField), record.column(islandField),
+                               "column \"island\": an island name is needed"};
+        }
+        const auto [known, added] = m_groupOf.emplace(island, group);
+        if (!added && known->second != group) {
+            return RuleFailure{record.line(groupField), record.column(groupField),
+                               "island \"" + island + "\" is in group \"" + known->second
+                                   + "\" on earlier lines"};
+        }
+        const std::int64_t ring = parseInteger(record[ringField]).value_or(0);
+        const Point point{parseReal(record[lonField]).value_or(0.0),
+                          parseReal(record[latField]).value_or(0.0)};
+        if (!m_open || m_open->island != island || m_open->ring != ring) {
+            if (std::optional<RuleFailure> broken = closeRing()) {
+                return broken;
+            }
+            if (!m_finished.emplace(island, ring).second) {
+                return RuleFailure{record.line(ringField), record.column(ringField),
+                                   "ring " + std::to_string(ring) + " of \"" + island
+                                       + "\" goes on after other rows; a ring's rows must follow "
+                                         "each other"};
+            }
+            m_open = OpenRing{island, ring, point, point, 0, 0, 0};
+        }
+        m_open->last = point;
+        ++m_open->points;
+        m_open->line = record.line(lonField);
+        m_open->column = record.column(lonField);
+        return std::nullopt;
+    }
+
+    std::optional<RuleFailure> end() override { return closeRing(); }
+
+private:
+    struct Point
+    {
+        double lon = 0.0;
+        double lat = 0.0;
+    };
+    struct OpenRing
+    {
+        std::string island;
+        std::int64_t ring = 0;
+        Point first;
+        Point last;
+        std::size_t points = 0;
+        std::size_t line = 0; // of the ring's last point so far, at its longitude
+        std::size_t column = 0;
+    };
+
+    std::optional<RuleFailure> closeRing()
+    {
+        if (!m_open) {
+            return std::nullopt;
+        }
+        const OpenRing ring = *m_open;
+        m_open.reset();
+        const std::string name =
+            "ring " + std::to_string(ring.ring) + " of \"" + ring.island + "\"";
+        if (ring.first.lon != ring.last.lon || ring.first.lat != ring.last.lat) {
+            return RuleFailure{ring.line, ring.column,
+                               name + " is not closed: its last point must repeat its first"};
+        }
+        if (ring.points < 4) {
+            return RuleFailure{ring.line, ring.column,
+                               name + " has " + std::to_string(ring.points)
+                                   + " points; a closed ring needs at least 4"};
+        }
+        return std::nullopt;
+    }
+
+    std::shared_ptr<const std::set<std::string>> m_groups;
+    std::map<std::string, std::string> m_groupOf;
+    std::set<std::pair<std::string, std::int64_t>> m_finished;
+    std::optional<OpenRing> m_open;
+};
+
+Column named(std::string sqlName, std::string csvName, Kind kind, bool required = true)
+{
+    Column c;
+    c.sqlName = std::move(sqlName);
+    c.csvName = std::move(csvName);
+    c.kind = kind;
+    c.required = required;
+    return c;
+}
+
+Column realWithin(std::string sqlName, std::string csvName, double minimum, double maximum)
+{
+    Column c = named(std::move(sqlName), std::move(csvName), Kind::Real);
+    c.realMinimum = minimum;
+    c.realMaximum = maximum;
+    return c;
+}
+
+// The tables of the islands' constant values, in the order they are read; `withMunicipalities`
+// adds the list of the comuni on the islands.
+std::vector<Table> islandTables(bool withMunicipalities)
+{
+    auto groups = std::make_shared<std::set<std::string>>();
+    std::vector<Table> result;
+    Column period = named("TR", "TR", Kind::Integer);
+    period.minimum = 1;
+    period.maximum = kMaxRows;
+    result.push_back(
+        Table{"islands.csv",
+              "Tabella isole",
+              {named("Gruppo", "group", Kind::Text), named("Isole", "islands", Kind::Text), period,
+               realWithin("Ag", "ag", 0.0, 100.0), realWithin("F0", "F0", 0.0, 100.0),
+               realWithin("Tc", "Tc", 0.0, 100.0)},
+              {},
+              std::make_shared<IslandValuesRule>(groups)});
+    Column ring = named("Anello", "ring", Kind::Integer);
+    ring.minimum = 1;
+    result.push_back(
+        Table{"island_outlines.csv",
+              "Tabella contorni isole",
+              {named("Gruppo", "group", Kind::Text), named("Isola", "island", Kind::Text), ring,
+               realWithin("Longitudine", "lon", -180.0, 180.0),
+               realWithin("Latitudine", "lat", -90.0, 90.0)},
+              {},
+              std::make_shared<OutlineRule>(groups)});
+    if (withMunicipalities) {
+        result.push_back(Table{
+            "island_comuni.csv",
+            "Tabella comuni isole",
+            {named("Gruppo", "group", Kind::Text), named("Isola", "island", Kind::Text),
+             named("CodiceISTAT", "CodiceISTAT", Kind::DigitsText),
+             named("Comune", "Comune", Kind::Text), named("Sigla", "Sigla", Kind::Text, false),
+             named("Nota", "note", Kind::Text, false)},
+            {},
+            nullptr});
+    }
+    return result;
 }
 
 // Closes the connection and removes the temporary file unless the build was committed.
@@ -387,11 +657,21 @@ public:
             if (auto bound = bindRow(insert.get(), record, row); !bound) {
                 return bound.error();
             }
+            if (m_table.rule) {
+                if (std::optional<RuleFailure> broken = m_table.rule->row(record, m_fieldOf)) {
+                    return contentFailure(broken->line, broken->column, broken->reason);
+                }
+            }
             if (sqlite3_step(insert.get()) != SQLITE_DONE) {
                 return db.failure("cannot be written");
             }
             sqlite3_reset(insert.get());
             sqlite3_clear_bindings(insert.get());
+        }
+        if (m_table.rule) {
+            if (std::optional<RuleFailure> broken = m_table.rule->end()) {
+                return contentFailure(broken->line, broken->column, broken->reason);
+            }
         }
         for (const std::string& column : m_table.indexedColumns) {
             const std::string index = "CREATE INDEX "
@@ -529,6 +809,9 @@ private:
                 if (!number) {
                     return fail(" is not a number");
                 }
+                if (*number < column.realMinimum || *number > column.realMaximum) {
+                    return fail(" is out of range");
+                }
                 sqlite3_bind_double(insert, parameter, *number);
                 break;
             }
@@ -558,7 +841,8 @@ private:
 } // namespace
 
 Expected<void> buildDatabase(const std::filesystem::path& dataDir,
-                             const std::filesystem::path& outFile)
+                             const std::filesystem::path& outFile,
+                             std::vector<std::string>* notes)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(outFile, ec)) {
@@ -571,6 +855,26 @@ Expected<void> buildDatabase(const std::filesystem::path& dataDir,
             return makeError(ErrorCode::NotFound, file.string() + ": file not found");
         }
     }
+    std::vector<std::string> missingIslandFiles;
+    for (std::string_view name : kIslandFiles) {
+        if (!std::filesystem::is_regular_file(dataDir / name, ec)) {
+            missingIslandFiles.emplace_back(name);
+        }
+    }
+    const bool hasIslandRule =
+        std::none_of(missingIslandFiles.begin(), missingIslandFiles.end(),
+                     [](const std::string& name) { return name != kIslandFiles[2]; });
+    std::vector<std::string> found;
+    if (!missingIslandFiles.empty()) {
+        std::string names;
+        for (const std::string& name : missingIslandFiles) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        found.push_back(names + " not found in " + dataDir.string() + ": "
+                        + (hasIslandRule ? "the list of the comuni on the islands is left out"
+                                         : "the database has no island tables, so sites on the "
+                                           "minor islands take the grid's values"));
+    }
 
     TemporaryDatabase db;
     if (auto opened = db.open(outFile); !opened) {
@@ -580,7 +884,12 @@ Expected<void> buildDatabase(const std::filesystem::path& dataDir,
     if (auto set = db.execute("PRAGMA journal_mode=OFF; BEGIN"); !set) {
         return set.error();
     }
-    const std::vector<Table> all = tables();
+    std::vector<Table> all = tables();
+    if (hasIslandRule) {
+        for (Table& table : islandTables(missingIslandFiles.empty())) {
+            all.push_back(std::move(table));
+        }
+    }
     std::vector<std::int64_t> rowCounts;
     for (const Table& table : all) {
         TableLoader loader(table, dataDir / table.fileName, rowCounts);
@@ -593,7 +902,13 @@ Expected<void> buildDatabase(const std::filesystem::path& dataDir,
     if (auto committed = db.execute("COMMIT"); !committed) {
         return committed.error();
     }
-    return db.commitTo(outFile);
+    if (auto renamed = db.commitTo(outFile); !renamed) {
+        return renamed.error();
+    }
+    if (notes != nullptr) {
+        *notes = std::move(found);
+    }
+    return {};
 }
 
 } // namespace velmaro::tools

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/dbbuild/DatabaseBuilder.h"
 
@@ -12,10 +13,11 @@ constexpr std::string_view kUsage =
     "Usage: velmaro-db build --data DIR --out FILE\n"
     "\n"
     "Builds the program's database (an SQLite file, normally \"Database.mdb\") from the CSV\n"
-    "files regions.csv, provinces.csv, comuni.csv and grid.csv of DIR. FILE is replaced only\n"
-    "when the build succeeds.\n"
+    "files regions.csv, provinces.csv, comuni.csv and grid.csv of DIR, and the islands' constant\n"
+    "values from islands.csv, island_outlines.csv and island_comuni.csv when DIR has them (a\n"
+    "note says which are missing). FILE is replaced only when the build succeeds.\n"
     "\n"
-    "  --data DIR   folder with the four CSV files\n"
+    "  --data DIR   folder with the CSV files\n"
     "  --out FILE   database file to write\n"
     "  --help       show this text\n"
     "  --version    show the program version\n"
@@ -80,10 +82,15 @@ int main(int argc, char** argv)
     if (!out || out->empty()) {
         return badArguments("--out FILE is missing");
     }
-    const velmaro::common::Expected<void> built = velmaro::tools::buildDatabase(*data, *out);
+    std::vector<std::string> notes;
+    const velmaro::common::Expected<void> built =
+        velmaro::tools::buildDatabase(*data, *out, &notes);
     if (!built) {
         std::fprintf(stderr, "velmaro-db: %s\n", built.error().detail.c_str());
         return 1;
+    }
+    for (const std::string& note : notes) {
+        std::printf("velmaro-db: note: %s\n", note.c_str());
     }
     return 0;
 }
