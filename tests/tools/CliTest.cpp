@@ -308,6 +308,30 @@ TEST_F(CliOnFixture, NegativeCoordinatesAreValues)
     expectFields(rows[0], {{"lat", "-42.354"}, {"nearest_id", ""}});
 }
 
+// A spreadsheet opening the output must not run a text as a formula; numbers stay values.
+TEST_F(CliOnFixture, CsvTextsThatLookLikeFormulasGetAnApostrophe)
+{
+    const RunResult names = cli({"batch", "--format", "csv"}, "comune,vn,cu,limit_state\n"
+                                                              "=1+2,50,II,SLV\n"
+                                                              "@SUM(A1),50,II,SLV\n"
+                                                              "\"\tx\",50,II,SLV\n"
+                                                              "\"\rx\",50,II,SLV\n");
+    const std::vector<Row> rows = csvRows(names.out);
+    ASSERT_EQ(rows.size(), 4U) << names.out;
+    EXPECT_EQ(rows[0].at("comune"), "'=1+2");
+    EXPECT_EQ(rows[1].at("comune"), "'@SUM(A1)");
+    EXPECT_EQ(rows[2].at("comune"), "'\tx");
+    EXPECT_EQ(rows[3].at("comune"), "'\rx");
+
+    const RunResult coordinates = cli({"batch", "--format", "csv"}, "lat,lon,vn,cu,limit_state\n"
+                                                                    "-42.354,+13.392,50,II,SLV\n"
+                                                                    "-x,+y,50,II,SLV\n");
+    const std::vector<Row> values = csvRows(coordinates.out);
+    ASSERT_EQ(values.size(), 2U) << coordinates.out;
+    expectFields(values[0], {{"lat", "-42.354"}, {"lon", "+13.392"}});
+    expectFields(values[1], {{"lat", "'-x"}, {"lon", "'+y"}});
+}
+
 TEST(Cli, UnreadableDatabaseExitsWithOneAndNamesIt)
 {
     TempFolder folder;

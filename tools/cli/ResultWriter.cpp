@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <ostream>
 
@@ -32,6 +33,27 @@ struct SpecialBytes
     }
 };
 constexpr SpecialBytes kSpecial;
+
+// True when a spreadsheet would take the text for a formula: it starts with "=", "+", "-", "@",
+// a tab or a carriage return and is no number ("-12.5" stays a value).
+bool looksLikeFormula(std::string_view text)
+{
+    const char first = text.front();
+    if (first != '=' && first != '+' && first != '-' && first != '@' && first != '\t'
+        && first != '\r') {
+        return false;
+    }
+    std::string_view digits = text;
+    if (first == '+') {
+        digits.remove_prefix(1);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    // "+-1" is no number: from_chars would take the "-1" after the plus.
+    const bool isNumber = !digits.empty() && (first != '+' || digits.front() != '-')
+                          && error == std::errc() && end == digits.data() + digits.size();
+    return !isNumber;
+}
 
 // Length of the valid UTF-8 sequence at the start of `text`, or 0 when its bytes are not one.
 std::size_t utf8SequenceLength(std::string_view text)
@@ -249,7 +271,7 @@ void ResultWriter::writeCsv(const ResultFields& record)
     // cut to what was written. A batch writes tens of thousands of lines.
     std::size_t room = 1;
     for (const std::string_view field : record) {
-        room += 2 * field.size() + 3;
+        room += 2 * field.size() + 4;
     }
     const std::size_t start = m_buffer.size();
     m_buffer.resize(start + room);
@@ -266,6 +288,11 @@ void ResultWriter::writeCsv(const ResultFields& record)
         // Copied while checked, without branches: most fields are a few plain bytes.
         char* const fieldStart = p;
         unsigned special = 0;
+        // An apostrophe keeps a spreadsheet from running a text as a formula.
+        const bool guarded = looksLikeFormula(text);
+        if (guarded) {
+            *p++ = '\'';
+        }
         for (const char c : text) {
             special |= kSpecial.csv[static_cast<unsigned char>(c)] ? 1U : 0U;
             *p++ = c;
@@ -274,6 +301,9 @@ void ResultWriter::writeCsv(const ResultFields& record)
         if (special != 0 || text.front() == ' ' || text.back() == ' ') {
             p = fieldStart;
             *p++ = '"';
+            if (guarded) {
+                *p++ = '\'';
+            }
             for (const char c : text) {
                 if (c == '"') {
                     *p++ = '"';
