@@ -1,5 +1,6 @@
 #include "common/Clock.h"
 
+#include <QDateTime>
 #include <QTime>
 
 #include <chrono>
@@ -15,6 +16,11 @@ std::int64_t SystemClock::monotonicMilliseconds() const
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
+std::int64_t SystemClock::utcSeconds() const
+{
+    return QDateTime::currentSecsSinceEpoch();
 }
 
 } // namespace velmaro::common

@@ -13,6 +13,8 @@ public:
     virtual double secondsSinceMidnight() const = 0;
     // Milliseconds on a monotonic clock with an arbitrary origin; never goes back.
     virtual std::int64_t monotonicMilliseconds() const = 0;
+    // Seconds since 1970-01-01T00:00:00Z on the wall clock (for expiry dates).
+    virtual std::int64_t utcSeconds() const = 0;
 };
 
 // The machine's clocks.
@@ -21,6 +23,7 @@ class SystemClock final : public Clock
 public:
     double secondsSinceMidnight() const override;
     std::int64_t monotonicMilliseconds() const override;
+    std::int64_t utcSeconds() const override;
 };
 
 } // namespace velmaro::common

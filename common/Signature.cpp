@@ -155,6 +155,58 @@ Expected<void> verifyDataSignature(QByteArrayView data,
     return verifyDetached(data, ready->signature, ready->key);
 }
 
+struct Sha256::State
+{
+    crypto_hash_sha256_state hash;
+};
+
+Sha256::Sha256()
+    : m_state(std::make_unique<State>())
+{
+    (void)sodiumReady();
+    crypto_hash_sha256_init(&m_state->hash);
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::add(QByteArrayView data)
+{
+    crypto_hash_sha256_update(&m_state->hash, bytes(data),
+                              static_cast<unsigned long long>(data.size()));
+}
+
+QByteArray Sha256::finish()
+{
+    QByteArray digest(kBytes, '\0');
+    crypto_hash_sha256_final(&m_state->hash, reinterpret_cast<unsigned char*>(digest.data()));
+    crypto_hash_sha256_init(&m_state->hash);
+    return digest;
+}
+
+Expected<QByteArray> sha256OfFile(const QString& file)
+{
+    QFile in(file);
+    if (!in.exists()) {
+        return makeError(ErrorCode::NotFound, "file not found: " + file.toStdString());
+    }
+    if (!in.open(QIODevice::ReadOnly)) {
+        return makeError(ErrorCode::ReadFailed, "cannot open: " + file.toStdString());
+    }
+    Sha256 hash;
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(chunk.data(), chunk.size());
+        if (got < 0) {
+            return makeError(ErrorCode::ReadFailed, "cannot read: " + file.toStdString());
+        }
+        if (got == 0) {
+            break;
+        }
+        hash.add(QByteArrayView(chunk.constData(), got));
+    }
+    return hash.finish();
+}
+
 SigningKeys generateSigningKeys()
 {
     SigningKeys keys;

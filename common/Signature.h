@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
 namespace velmaro::common {
 
 // Sizes of Ed25519 keys and detached signatures, in bytes.
@@ -36,6 +38,31 @@ Expected<void> verifyFileSignature(const QString& file,
 Expected<void> verifyDataSignature(QByteArrayView data,
                                    const QString& signatureFile,
                                    const QString& publicKeyBase64);
+
+// SHA-256 of bytes that arrive in pieces, so a large file is hashed while it is written or read
+// without being held in memory. Not thread-safe; one object per stream.
+class Sha256
+{
+public:
+    static constexpr qsizetype kBytes = 32;
+
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void add(QByteArrayView data);
+    // The 32 raw bytes of the hash of everything added; the stream starts afresh afterwards.
+    QByteArray finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// The SHA-256 (32 raw bytes) of the whole content of `file`, read in pieces. NotFound or
+// ReadFailed when it cannot be read.
+Expected<QByteArray> sha256OfFile(const QString& file);
 
 // A fresh Ed25519 key pair: `publicKey` 32 raw bytes, `secretKey` 64 raw bytes.
 struct SigningKeys

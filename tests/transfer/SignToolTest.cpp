@@ -1,8 +1,10 @@
+#include "common/ReleaseManifest.h"
 #include "common/Settings.h"
 #include "common/Signature.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProgramFolder.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -65,6 +67,58 @@ TEST(SignTool, ReleaseStepsGiveFilesTheClientAccepts)
     EXPECT_EQ(tampered.exitCode, 1);
     EXPECT_TRUE(tampered.out.contains(u"FAILED"_s));
     EXPECT_EQ(signTool({u"sign"_s}).exitCode, 2);
+}
+
+// The release steps: a folder of release files gives a signed manifest the client accepts, and
+// every new publication gets a higher serial.
+TEST(SignTool, ManifestListsTheReleaseFolderWithARisingSerial)
+{
+    TestProgramFolder folder;
+    const QString secret = folder.path(u"release.key"_s);
+    const QString publicKey = signTool({u"keygen"_s, secret}).out.trimmed();
+    ASSERT_TRUE(folder.writeServer(u"Software/Velmaro/Velmaro.exe"_s, "MZ new"));
+    ASSERT_TRUE(folder.writeServer(u"Software/Velmaro/Modelli/Excel/Velmaro.xlsx"_s, "PK"));
+    const QString release = folder.serverPath(u"Software/Velmaro"_s);
+
+    const ToolRun first = signTool({u"manifest"_s, secret, release, u"--version"_s, u"1.00.32"_s});
+    ASSERT_EQ(first.exitCode, 0) << first.out.toStdString();
+    const QString manifestFile = folder.serverPath(u"Software/velmaro.json"_s);
+    QFile manifest(manifestFile);
+    QFile signature(manifestFile + u".sig"_s);
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly) && signature.open(QIODevice::ReadOnly));
+    const QByteArray bytes = manifest.readAll();
+    ManifestExpectation expected;
+    expected.product = u"Velmaro"_s;
+    expected.publicKeyBase64 = publicKey;
+    expected.nowUtcSeconds = QDateTime::currentSecsSinceEpoch();
+    const ManifestCheck check = checkReleaseManifest(bytes, signature.readAll(), expected);
+    ASSERT_EQ(check.verdict, ManifestVerdict::Accepted);
+    EXPECT_EQ(check.manifest.serial, 1);
+    EXPECT_EQ(check.manifest.version, u"1.00.32"_s);
+    ASSERT_EQ(check.manifest.files.size(), 2U);
+    const ManifestFile* program = check.manifest.find(u"\\Velmaro.exe"_s, FileKind::Program);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->size, 6);
+    EXPECT_EQ(program->version, u"1.00.32"_s);
+    EXPECT_EQ(program->sha256, *sha256OfFile(folder.serverPath(u"Software/Velmaro/Velmaro.exe"_s)));
+    EXPECT_NE(check.manifest.find(u"\\Modelli\\Excel\\Velmaro.xlsx"_s, FileKind::Data), nullptr);
+    EXPECT_EQ(signTool({u"check"_s, publicKey, manifestFile}).exitCode, 0);
+
+    // The next publication counts on; a serial given by hand must not go back.
+    ASSERT_EQ(signTool({u"manifest"_s, secret, release, u"--version"_s, u"1.00.32"_s}).exitCode, 0);
+    manifest.close();
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(parseReleaseManifest(manifest.readAll())->serial, 2);
+    EXPECT_EQ(signTool({u"manifest"_s, secret, release, u"--version"_s, u"1.00.32"_s, u"--serial"_s,
+                        u"2"_s})
+                  .exitCode,
+              1);
+
+    // A file changed after signing fails the check; a state file is never listed as data.
+    ASSERT_TRUE(folder.writeServer(u"Software/Velmaro/Velmaro.exe"_s, "MZ evil"));
+    EXPECT_EQ(signTool({u"check"_s, publicKey, manifestFile}).exitCode, 1);
+    ASSERT_TRUE(folder.writeServer(u"Software/Velmaro/Settings.ini"_s, "[update]"));
+    EXPECT_EQ(signTool({u"manifest"_s, secret, release, u"--version"_s, u"1.00.33"_s}).exitCode, 1);
 }
 
 } // namespace

@@ -31,6 +31,7 @@ void FakeClock::advance(double seconds)
     }
     m_monotonicMs += static_cast<std::int64_t>(std::llround(seconds * 1000.0));
     m_timeOfDay = std::fmod(m_timeOfDay + seconds, 86400.0);
+    m_utcSeconds += static_cast<std::int64_t>(seconds);
 }
 
 } // namespace velmaro::test_support

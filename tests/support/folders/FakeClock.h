@@ -16,6 +16,8 @@ public:
 
     double secondsSinceMidnight() const override { return m_timeOfDay; }
     std::int64_t monotonicMilliseconds() const override { return m_monotonicMs; }
+    // Starts at 2026-06-01T10:00:00Z and moves with advance().
+    std::int64_t utcSeconds() const override { return m_utcSeconds; }
 
     // Sets the time of day alone; the monotonic time stays.
     void setTimeOfDay(double secondsSinceMidnight);
@@ -29,6 +31,7 @@ public:
 private:
     double m_timeOfDay = 36000.0;
     std::int64_t m_monotonicMs = 1000000;
+    std::int64_t m_utcSeconds = 1780308000;
 };
 
 } // namespace velmaro::test_support
