@@ -4,7 +4,10 @@ target_include_directories(velmaro_build_options INTERFACE "${PROJECT_SOURCE_DIR
 target_compile_definitions(velmaro_build_options INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)
 if(MSVC)
-    target_compile_options(velmaro_build_options INTERFACE /W4 /utf-8)
+    target_compile_options(velmaro_build_options INTERFACE /W4 /utf-8 /permissive- /Zc:__cplusplus)
+    if(VELMARO_WERROR)
+        target_compile_options(velmaro_build_options INTERFACE /WX)
+    endif()
 else()
     target_compile_options(velmaro_build_options INTERFACE
         -Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)

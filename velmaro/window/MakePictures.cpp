@@ -27,7 +27,9 @@ int main(int argc, char** argv)
                        && internetPicture()
                               .convertToFormat(QImage::Format_RGB32)
                               .save(folder.filePath(QStringLiteral("Internet.bmp")), "BMP")
-                       && programIcon().save(folder.filePath(QStringLiteral("Velmaro.png")), "PNG");
+                       && programIcon().save(folder.filePath(QStringLiteral("Velmaro.png")), "PNG")
+                       // The Windows resource file takes the icon in this format.
+                       && programIcon().save(folder.filePath(QStringLiteral("Velmaro.ico")), "ICO");
     if (!saved) {
         std::fputs("cannot write the pictures\n", stderr);
         return 1;
