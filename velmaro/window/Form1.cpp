@@ -6,6 +6,7 @@
 #include "common/gui/Dialogs.h"
 #include "velmaro/window/ExportSink.h"
 #include "velmaro/window/MapPane.h"
+#include "velmaro/window/MarkedCaption.h"
 #include "velmaro/window/Pictures.h"
 #include "velmaro/window/ProgramFolder.h"
 #include "velmaro/window/ProgramVersion.h"
@@ -21,11 +22,11 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QFont>
-#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -34,9 +35,15 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace velmaro::window {
@@ -49,8 +56,15 @@ namespace {
 constexpr int kClientWidth = 6960;
 constexpr int kClientHeight = 12495;
 constexpr int kStatusBarHeight = 375;
-constexpr int kRowHeight = 285;
-constexpr int kListHeight = 315;
+// The maps' least height, the design height of the local map's caption rows.
+constexpr int kLeastMapHeight = 1500;
+// Pixels between and around the frames and rows.
+constexpr int kSpacing = 4;
+constexpr int kRowSpacing = 3;
+constexpr int kFrameMargin = 6;
+// A guess at the system's window border before the window is first shown.
+constexpr int kWindowBorder = 8;
+constexpr int kTitleBarGuess = 32;
 
 const QColor kLockedGrey(224, 224, 224);
 
@@ -71,52 +85,58 @@ std::string toStd(const QString& text)
 
 } // namespace
 
-// Places widgets in twips inside their parent.
-class Form1Layout
+namespace {
+
+QLabel* caption(const QString& text)
 {
-public:
-    explicit Form1Layout(const Twips& twips)
-        : m_twips(twips)
-    {}
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
 
-    template <typename W>
-    W* place(W* widget, int x, int y, int width, int height) const
-    {
-        widget->setGeometry(m_twips.rect(x, y, width, height));
-        return widget;
-    }
+QGroupBox* frame(const QString& name, const QString& title)
+{
+    auto* group = new QGroupBox(title);
+    group->setObjectName(name);
+    return group;
+}
 
-    QLabel* label(QWidget* parent, const QString& text, int x, int y, int width) const
-    {
-        auto* caption = new QLabel(text, parent);
-        caption->setTextFormat(Qt::PlainText);
-        return place(caption, x, y, width, kRowHeight - 45);
-    }
+// A grid of caption and box rows inside `group`, compact enough for a short screen.
+QGridLayout* rows(QGroupBox& group)
+{
+    auto* grid = new QGridLayout(&group);
+    grid->setContentsMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin);
+    grid->setHorizontalSpacing(kSpacing);
+    grid->setVerticalSpacing(kRowSpacing);
+    return grid;
+}
 
-    // A small label laid over `caption`, `prefix` characters in, `lower` twips down (negative
-    // raises it): the subscripts and superscripts of the symbols.
-    QLabel* small(QLabel* caption, const QString& prefix, const QString& text, int lower) const
-    {
-        QWidget* parent = caption->parentWidget();
-        auto* mark = new QLabel(text, parent);
-        mark->setTextFormat(Qt::PlainText);
-        QFont font = caption->font();
-        font.setPointSizeF(font.pointSizeF() * 0.72);
-        mark->setFont(font);
-        const int x = caption->x() + QFontMetrics(caption->font()).horizontalAdvance(prefix);
-        const int y = caption->y() + m_twips.y(lower);
-        const QSize size = QFontMetrics(font).size(0, text) + QSize(2, 2);
-        mark->setGeometry(x, y, size.width(), size.height());
-        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-        mark->raise();
-        return mark;
-    }
+QComboBox* designList(const QString& name, const QStringList& items)
+{
+    auto* combo = new QComboBox;
+    combo->setObjectName(name);
+    combo->addItems(items);
+    combo->setCurrentIndex(-1);
+    return combo;
+}
 
-    const Twips& twips() const { return m_twips; }
+// A white drawing area that takes what room the window has to spare.
+QFrame* drawingArea(const QString& name, QSize designSize, QSize leastSize)
+{
+    auto* area = new QFrame;
+    area->setObjectName(name);
+    area->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    area->setAutoFillBackground(true);
+    QPalette palette = area->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    area->setPalette(palette);
+    area->setMinimumSize(leastSize.boundedTo(designSize));
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    area->setProperty("designSize", designSize);
+    return area;
+}
 
-private:
-    Twips m_twips;
-};
+} // namespace
 
 Form1::Form1(const Form1Parts& parts, QWidget* parent)
     : QMainWindow(parent)
@@ -136,19 +156,15 @@ Form1::Form1(const Form1Parts& parts, QWidget* parent)
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Velmaro"_s);
     setWindowIcon(QPixmap::fromImage(programIcon()));
-    // The controls are placed in twips for a small dialog font, as the layout was drawn.
+    // A small dialog font keeps every control reachable on a short laptop screen.
     QFont font = this->font();
     font.setPointSizeF(8.0);
     setFont(font);
-    // Fixed single border: no maximize, no minimize, no resizing.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
     buildControls();
     buildMenus();
     buildStatusBar();
     connectControls();
-    setFixedSize(sizeHint());
+    fitToScreen();
     m_maps->attach(*m_picture1, *m_picture2);
 }
 
@@ -156,16 +172,10 @@ Form1::~Form1() = default;
 
 void Form1::buildControls()
 {
-    auto* client = new QWidget(this);
-    client->setObjectName(u"Client"_s);
-    const Form1Layout at(Twips::forWidget(*this));
-    client->setFixedSize(at.twips().x(kClientWidth),
-                         at.twips().y(kClientHeight - kStatusBarHeight));
-    setCentralWidget(client);
-
+    const Twips twips = Twips::forWidget(*this);
     m_text.assign(16, nullptr);
-    const auto box = [&](QWidget* parent, int number, bool locked, int x, int y, int width) {
-        auto* edit = new QLineEdit(parent);
+    const auto box = [&](int number, bool locked) {
+        auto* edit = new QLineEdit;
         edit->setObjectName(u"Text"_s + QString::number(number));
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (locked) {
@@ -175,39 +185,32 @@ void Form1::buildControls()
             edit->setPalette(palette);
             edit->setCursor(Qt::ArrowCursor);
         }
-        m_text[static_cast<std::size_t>(number)] = at.place(edit, x, y, width, kRowHeight);
+        m_text[static_cast<std::size_t>(number)] = edit;
         return edit;
     };
-    const auto frame = [&](const QString& name, const QString& caption, int x, int y, int width,
-                           int height) {
-        auto* group = new QGroupBox(caption, client);
-        group->setObjectName(name);
-        return at.place(group, x, y, width, height);
-    };
-    const auto list = [&](QWidget* parent, const QString& name, const QStringList& items, int x,
-                          int y, int width) {
-        auto* combo = new QComboBox(parent);
-        combo->setObjectName(name);
-        combo->addItems(items);
-        combo->setCurrentIndex(-1);
-        return at.place(combo, x, y, width, kListHeight);
-    };
 
-    // Left column.
-    QGroupBox* frame5 = frame(u"Frame5"_s, u"Ricerca per comune"_s, 120, 60, 3600, 1560);
-    m_combo4 = at.place(new SortedComboBox(frame5), 120, 330, 3360, kListHeight);
+    // Left column: "Ricerca per comune".
+    QGroupBox* frame5 = frame(u"Frame5"_s, u"Ricerca per comune"_s);
+    QGridLayout* grid5 = rows(*frame5);
+    m_combo4 = new SortedComboBox;
     m_combo4->setObjectName(u"Combo4"_s);
     m_combo4->setEditable(true);
     m_combo4->clearAll();
-    at.label(frame5, u"Provincia"_s, 120, 810, 1000);
-    box(frame5, 14, true, 1080, 780, 2400)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    at.label(frame5, u"Regione"_s, 120, 1170, 1000);
-    box(frame5, 15, true, 1080, 1140, 2400)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid5->addWidget(m_combo4, 0, 0, 1, 2);
+    grid5->addWidget(caption(u"Provincia"_s), 1, 0);
+    grid5->addWidget(box(14, true), 1, 1);
+    m_text[14]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid5->addWidget(caption(u"Regione"_s), 2, 0);
+    grid5->addWidget(box(15, true), 2, 1);
+    m_text[15]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid5->setColumnStretch(1, 1);
 
-    QGroupBox* frame7 = frame(u"Frame7"_s, u"Ricerca con filtro"_s, 120, 1740, 3600, 1440);
-    m_option1 = at.place(new QRadioButton(u"nessuno"_s, frame7), 120, 330, 1200, 255);
-    m_option2 = at.place(new QRadioButton(u"provincia"_s, frame7), 120, 690, 1200, 255);
-    m_option3 = at.place(new QRadioButton(u"regione"_s, frame7), 120, 1050, 1200, 255);
+    // "Ricerca con filtro".
+    QGroupBox* frame7 = frame(u"Frame7"_s, u"Ricerca con filtro"_s);
+    QGridLayout* grid7 = rows(*frame7);
+    m_option1 = new QRadioButton(u"nessuno"_s);
+    m_option2 = new QRadioButton(u"provincia"_s);
+    m_option3 = new QRadioButton(u"regione"_s);
     m_option1->setObjectName(u"Option1"_s);
     m_option2->setObjectName(u"Option2"_s);
     m_option3->setObjectName(u"Option3"_s);
@@ -216,21 +219,38 @@ void Form1::buildControls()
     options->addButton(m_option2);
     options->addButton(m_option3);
     m_option1->setChecked(true);
-    m_combo5 = at.place(new SortedComboBox(frame7), 1320, 660, 2160, kListHeight);
+    m_combo5 = new SortedComboBox;
     m_combo5->setObjectName(u"Combo5"_s);
-    m_combo6 = at.place(new SortedComboBox(frame7), 1320, 1020, 2160, kListHeight);
+    m_combo6 = new SortedComboBox;
     m_combo6->setObjectName(u"Combo6"_s);
+    grid7->addWidget(m_option1, 0, 0);
+    grid7->addWidget(m_option2, 1, 0);
+    grid7->addWidget(m_combo5, 1, 1);
+    grid7->addWidget(m_option3, 2, 0);
+    grid7->addWidget(m_combo6, 2, 1);
+    grid7->setColumnStretch(1, 1);
 
-    QGroupBox* frame1 =
-        frame(u"Frame1"_s, u"Coordinate geografiche sito (sessadecimali)"_s, 120, 3300, 3600, 1140);
-    at.label(frame1, u"Latitudine [DEG}"_s, 120, 390, 1560);
-    box(frame1, 2, false, 1800, 360, 1320)->setToolTip(u"Angolo sessadecimale"_s);
-    at.label(frame1, u"N"_s, 3200, 390, 240);
-    at.label(frame1, u"Longitudine [DEG]"_s, 120, 750, 1560);
-    box(frame1, 1, false, 1800, 720, 1320)->setToolTip(u"Angolo sessadecimale"_s);
-    at.label(frame1, u"E"_s, 3200, 750, 240);
+    // "Coordinate geografiche sito (sessadecimali)", with room below the two rows for what
+    // qualifies the coordinates.
+    QGroupBox* frame1 = frame(u"Frame1"_s, u"Coordinate geografiche sito (sessadecimali)"_s);
+    QGridLayout* grid1 = rows(*frame1);
+    grid1->addWidget(caption(u"Latitudine [DEG}"_s), 0, 0);
+    grid1->addWidget(box(2, false), 0, 1);
+    grid1->addWidget(caption(u"N"_s), 0, 2);
+    grid1->addWidget(caption(u"Longitudine [DEG]"_s), 1, 0);
+    grid1->addWidget(box(1, false), 1, 1);
+    grid1->addWidget(caption(u"E"_s), 1, 2);
+    m_text[1]->setToolTip(u"Angolo sessadecimale"_s);
+    m_text[2]->setToolTip(u"Angolo sessadecimale"_s);
+    grid1->setColumnStretch(1, 1);
+    m_siteNotes = new QVBoxLayout;
+    m_siteNotes->setObjectName(u"SiteNotes"_s);
+    m_siteNotes->setSpacing(kRowSpacing);
+    grid1->addLayout(m_siteNotes, 2, 0, 1, 3);
 
-    QGroupBox* frame3 = frame(u"Frame3"_s, u"Parametri vari"_s, 120, 4560, 3600, 2700);
+    // "Parametri vari": the design situation.
+    QGroupBox* frame3 = frame(u"Frame3"_s, u"Parametri vari"_s);
+    QGridLayout* grid3 = rows(*frame3);
     struct Row
     {
         QString caption;
@@ -238,7 +258,7 @@ void Form1::buildControls()
         QString mark; // the small characters laid over the symbol
         bool leadingBlanks;
     };
-    const Row rows[] = {
+    const Row designRows[] = {
         {u"Vita nominale [anni]"_s, u"V"_s, u"   N"_s, true},
         {u"Classe d'uso"_s, QString(), QString(), false},
         {u"Periodo di rif. [anni]"_s, u"V"_s, u"R"_s, false},
@@ -246,71 +266,176 @@ void Form1::buildControls()
         {u"Prob. di superamento"_s, u"P"_s, u"Vr"_s, false},
         {u"Periodo di ritorno [anni]"_s, u"T"_s, u"R"_s, false},
     };
+    m_combo1 = designList(u"Combo1"_s, {u"10"_s, u"50"_s, u"100"_s});
+    m_combo2 = designList(u"Combo2"_s, {u"I "_s, u"II"_s, u"III"_s, u"IV"_s});
+    m_combo3 = designList(u"Combo3"_s, {u"SLO"_s, u"SLD"_s, u"SLV"_s, u"SLC"_s});
+    QWidget* designFields[] = {m_combo1, m_combo2,     box(3, true),
+                               m_combo3, box(4, true), box(5, true)};
     for (int i = 0; i < 6; ++i) {
-        const int y = 360 + i * 380;
-        const Row& row = rows[i];
-        at.label(frame3, row.caption, 120, y + 30, 1990);
+        const Row& row = designRows[i];
+        grid3->addWidget(caption(row.caption), i, 0);
         if (!row.symbol.isEmpty()) {
-            QLabel* symbol = at.label(frame3, row.symbol, 2110, y + 30, 290);
-            at.small(symbol, row.leadingBlanks ? QString() : row.symbol, row.mark, 105);
+            auto* symbol = new MarkedCaption(row.symbol);
+            symbol->addMark(row.leadingBlanks ? QString() : row.symbol, row.mark);
+            grid3->addWidget(symbol, i, 1);
         }
+        designFields[i]->setMinimumWidth(twips.x(1080));
+        grid3->addWidget(designFields[i], i, 2);
     }
-    m_combo1 = list(frame3, u"Combo1"_s, {u"10"_s, u"50"_s, u"100"_s}, 2400, 345, 1080);
-    m_combo2 = list(frame3, u"Combo2"_s, {u"I "_s, u"II"_s, u"III"_s, u"IV"_s}, 2400, 725, 1080);
-    box(frame3, 3, true, 2400, 1120, 1080);
-    m_combo3 =
-        list(frame3, u"Combo3"_s, {u"SLO"_s, u"SLD"_s, u"SLV"_s, u"SLC"_s}, 2400, 1485, 1080);
-    box(frame3, 4, true, 2400, 1880, 1080);
-    box(frame3, 5, true, 2400, 2260, 1080);
+    grid3->setColumnStretch(2, 1);
 
-    m_command1 = at.place(new QPushButton(u"Esporta in Excel"_s, client), 120, 7380, 3600, 480);
+    m_command1 = new QPushButton(u"Esporta in Excel"_s);
     m_command1->setObjectName(u"Command1"_s);
 
-    // Right column.
-    QGroupBox* frame2 = frame(u"Frame2"_s, u"Sito più vicino"_s, 3840, 60, 3015, 1740);
+    // Right column: "Sito più vicino".
+    QGroupBox* frame2 = frame(u"Frame2"_s, u"Sito più vicino"_s);
+    QGridLayout* grid2 = rows(*frame2);
     const int nearRows[] = {6, 8, 7, 9};
     const QString nearCaptions[] = {u"ID"_s, u"Latitudine [DEG}"_s, u"Longitudine [DEG]"_s,
                                     u"Distanza [km]"_s};
     for (int i = 0; i < 4; ++i) {
-        const int y = 330 + i * 350;
-        at.label(frame2, nearCaptions[i], 120, y + 30, 1560);
-        box(frame2, nearRows[i], true, 1680, y, 1200);
+        grid2->addWidget(caption(nearCaptions[i]), i, 0);
+        grid2->addWidget(box(nearRows[i], true), i, 1);
     }
+    grid2->setColumnStretch(1, 1);
 
-    QGroupBox* frame4 =
-        frame(u"Frame4"_s, u"Parametri spettrali interpolati"_s, 3840, 1920, 3015, 1380);
-    QLabel* agCaption = at.label(frame4, u"a    [m/s  ]"_s, 120, 330, 1560);
-    at.small(agCaption, u"a"_s, u"g"_s, 105);
-    at.small(agCaption, u"a    [m/s"_s, u"2"_s, -45);
-    box(frame4, 10, true, 1680, 300, 1200);
-    QLabel* f0Caption = at.label(frame4, u"F"_s, 120, 675, 1560);
-    at.small(f0Caption, u"F"_s, u"0"_s, 105);
-    box(frame4, 11, true, 1680, 645, 1200);
-    QLabel* tcCaption = at.label(frame4, u"T  * [s]"_s, 120, 1020, 1560);
-    at.small(tcCaption, QString(), u"   C"_s, 105);
-    box(frame4, 12, true, 1680, 990, 1200);
+    // "Parametri spettrali interpolati", with room below for where the values come from.
+    QGroupBox* frame4 = frame(u"Frame4"_s, u"Parametri spettrali interpolati"_s);
+    QGridLayout* grid4 = rows(*frame4);
+    auto* agCaption = new MarkedCaption(u"a    [m/s  ]"_s);
+    agCaption->addMark(u"a"_s, u"g"_s);
+    agCaption->addMark(u"a    [m/s"_s, u"2"_s, MarkedCaption::Place::Above);
+    auto* f0Caption = new MarkedCaption(u"F"_s);
+    f0Caption->addMark(u"F"_s, u"0"_s);
+    auto* tcCaption = new MarkedCaption(u"T  * [s]"_s);
+    tcCaption->addMark(QString(), u"   C"_s);
+    QWidget* spectralCaptions[] = {agCaption, f0Caption, tcCaption};
+    for (int i = 0; i < 3; ++i) {
+        grid4->addWidget(spectralCaptions[i], i, 0);
+        grid4->addWidget(box(10 + i, true), i, 1);
+    }
+    grid4->setColumnStretch(1, 1);
+    m_resultNotes = new QVBoxLayout;
+    m_resultNotes->setObjectName(u"ResultNotes"_s);
+    m_resultNotes->setSpacing(kRowSpacing);
+    grid4->addLayout(m_resultNotes, 3, 0, 1, 2);
 
-    QGroupBox* frame6 = frame(u"Frame6"_s, u"Altri valori"_s, 3840, 3420, 3015, 780);
-    QLabel* aggCaption = at.label(frame6, u"a   /g"_s, 120, 330, 1560);
-    at.small(aggCaption, u"a"_s, u"g"_s, 105);
-    box(frame6, 13, true, 1680, 300, 1200);
+    // "Altri valori".
+    QGroupBox* frame6 = frame(u"Frame6"_s, u"Altri valori"_s);
+    QGridLayout* grid6 = rows(*frame6);
+    auto* aggCaption = new MarkedCaption(u"a   /g"_s);
+    aggCaption->addMark(u"a"_s, u"g"_s);
+    grid6->addWidget(aggCaption, 0, 0);
+    grid6->addWidget(box(13, true), 0, 1);
+    grid6->setColumnStretch(1, 1);
 
-    const auto picture = [&](const QString& name, int x, int y, int width, int height) {
-        auto* area = new QFrame(client);
-        area->setObjectName(name);
-        area->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        area->setAutoFillBackground(true);
-        QPalette palette = area->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        area->setPalette(palette);
-        return at.place(area, x, y, width, height);
-    };
-    m_picture1 = picture(u"Picture1"_s, 3840, 4380, 3015, 3135);
-    m_picture2 = picture(u"Picture2"_s, 112, 8040, 6735, 3855);
+    for (int number : {6, 7, 8, 9, 10, 11, 12, 13}) {
+        m_text[static_cast<std::size_t>(number)]->setMinimumWidth(twips.x(1080));
+    }
+    m_picture1 = drawingArea(u"Picture1"_s, QSize(twips.x(3015), twips.y(3135)),
+                             QSize(twips.x(3015), twips.y(kLeastMapHeight)));
+    m_picture2 = drawingArea(u"Picture2"_s, QSize(twips.x(6735), twips.y(3855)),
+                             QSize(twips.x(3015), twips.y(kLeastMapHeight)));
+
+    // The two columns side by side, the local map below both; the maps take the extra room.
+    auto* left = new QVBoxLayout;
+    left->setSpacing(kSpacing);
+    for (QWidget* part : std::initializer_list<QWidget*>{frame5, frame7, frame1, frame3}) {
+        left->addWidget(part);
+    }
+    left->addWidget(m_command1);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(kSpacing);
+    for (QWidget* part : std::initializer_list<QWidget*>{frame2, frame4, frame6}) {
+        right->addWidget(part);
+    }
+    right->addWidget(m_picture1, 1);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(kSpacing);
+    columns->addLayout(left, twips.x(3600));
+    columns->addLayout(right, twips.x(3015));
+    auto* client = new QWidget;
+    client->setObjectName(u"Client"_s);
+    auto* whole = new QVBoxLayout(client);
+    whole->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
+    whole->setSpacing(kSpacing);
+    whole->addLayout(columns);
+    whole->addWidget(m_picture2, 1);
+
+    // On a screen too small even for the least sizes, the window scrolls instead of cutting off.
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName(u"ClientScroller"_s);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(client);
+    setCentralWidget(scroller);
+    m_client = client;
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(u"Timer1"_s);
     m_timer1->setInterval(1000);
+}
+
+void Form1::fitToScreen()
+{
+    const Twips twips = Twips::forWidget(*this);
+    // The menu bar and the status bar, measured where the window's layout puts them.
+    layout()->setGeometry(rect());
+    const QSize chrome(0, menuBar()->height() + statusBar()->height());
+    const QSize design =
+        QSize(twips.x(kClientWidth), twips.y(kClientHeight - kStatusBarHeight)) + chrome;
+    QSize size = design.expandedTo(m_client->minimumSizeHint() + chrome);
+    const QScreen* where = screen();
+    if (where == nullptr) {
+        resize(size);
+        placeControls();
+        return;
+    }
+    // Before the first show the system's title bar and borders can only be estimated.
+    const QRect area = where->availableGeometry();
+    const QSize known = frameGeometry().size() - geometry().size();
+    const QSize frameExtra = known.expandedTo(QSize(2 * kWindowBorder, kTitleBarGuess));
+    size = size.boundedTo(area.size() - frameExtra);
+    resize(size);
+    if (!testAttribute(Qt::WA_Moved)) {
+        // A default position near the bottom or right edge would cut the status bar off.
+        const QPoint corner = pos();
+        const int x =
+            std::clamp(corner.x(), area.left(),
+                       std::max(area.left(), area.right() + 1 - size.width() - frameExtra.width()));
+        const int y = std::clamp(
+            corner.y(), area.top(),
+            std::max(area.top(), area.bottom() + 1 - size.height() - frameExtra.height()));
+        move(x, y);
+        setAttribute(Qt::WA_Moved, false);
+    }
+    placeControls();
+}
+
+void Form1::placeControls()
+{
+    // The controls get their places before the first show too, where tests and the start-up
+    // already use them.
+    layout()->setGeometry(rect());
+    m_client->resize(centralWidget()->size().expandedTo(m_client->minimumSizeHint()));
+    // A hidden widget lays out its children only when shown: parents come before children here.
+    m_client->layout()->setGeometry(m_client->rect());
+    for (QWidget* part : m_client->findChildren<QWidget*>()) {
+        if (part->layout() != nullptr) {
+            part->layout()->setGeometry(part->rect());
+        }
+    }
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    // The screen the window opens on is known for certain only now.
+    if (!m_fitted) {
+        m_fitted = true;
+        fitToScreen();
+    }
+    QMainWindow::showEvent(event);
 }
 
 void Form1::buildMenus()

@@ -21,6 +21,7 @@ class QMenu;
 class QRadioButton;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 class QWidget;
 
 namespace velmaro::common {
@@ -111,11 +112,15 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
     void buildStatusBar();
+    // Today's design size where the screen's available area holds it, else as much as it holds.
+    void fitToScreen();
+    void placeControls();
     void connectControls();
 
     void caricaCatalogo();
@@ -145,6 +150,7 @@ private:
     bool m_statsLoaded = false;
     bool m_startedUp = false;
     bool m_ended = false;
+    bool m_fitted = false;
     std::vector<std::function<void()>> m_listeners;
     // Text1 and Text2 as the last computation or municipality choice left them.
     QString m_siteText1;
@@ -160,6 +166,11 @@ private:
     QRadioButton* m_option1 = nullptr;
     QRadioButton* m_option2 = nullptr;
     QRadioButton* m_option3 = nullptr;
+    // Empty rows kept for lines that qualify the coordinates (in "Coordinate geografiche
+    // sito") and the interpolated values (in "Parametri spettrali interpolati").
+    QWidget* m_client = nullptr; // everything between the menu bar and the status bar
+    QVBoxLayout* m_siteNotes = nullptr;
+    QVBoxLayout* m_resultNotes = nullptr;
     QWidget* m_picture1 = nullptr;
     QWidget* m_picture2 = nullptr;
     QPushButton* m_command1 = nullptr;

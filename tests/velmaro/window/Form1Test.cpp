@@ -6,19 +6,26 @@
 #include "velmaro/window/Pictures.h"
 #include "velmaro/window/StatusPanel.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -77,6 +84,7 @@ class Form1Test : public QObject
 private slots:
     void startUpInAFreshFolderWritesItsFilesAndSelectsTheDefaults();
     void controlsCarryTheirNamesCaptionsAndLook();
+    void everyControlIsInsideTheWindowOnLaptopScreens();
     void waitingNewVersionIsHandedToStarterOnlyWhenBothFilesArePresent();
     void unwritableProgramFolderShowsTheMessageAndWritesNothing();
     void typingALatitudeKeyByKeyComputesAfterEveryKey();
@@ -139,15 +147,20 @@ void Form1Test::controlsCarryTheirNamesCaptionsAndLook()
     QVERIFY(panel(run, u"Timer"_s)->hasPicture());
     QVERIFY(panel(run, u"Download"_s)->hasPicture());
 
-    const velmaro::window::Form1& form = run.form();
-    // 6960 x 12495 twips at the screen's resolution, status bar included.
+    velmaro::window::Form1& form = run.form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // 6960 x 12495 twips at the screen's resolution, status bar included, on a screen that holds
+    // it (wider only where the captions' font needs it); the window can be resized all the same.
     const double dpiX = form.logicalDpiX();
     const double dpiY = form.logicalDpiY();
-    QCOMPARE(form.centralWidget()->width(), static_cast<int>(std::lround(6960 * dpiX / 1440)));
+    QCOMPARE(form.centralWidget()->width(),
+             std::max(static_cast<int>(std::lround(6960 * dpiX / 1440)),
+                      form.findChild<QWidget*>(u"Client"_s)->minimumSizeHint().width()));
     QCOMPARE(form.centralWidget()->height() + form.statusBar()->height(),
              static_cast<int>(std::lround(12120 * dpiY / 1440))
                  + static_cast<int>(std::lround(375 * dpiY / 1440)));
-    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(form.minimumSize() != form.maximumSize());
 
     for (int i = 1; i <= 15; ++i) {
         QLineEdit* box = run.text(i);
@@ -200,12 +213,16 @@ void Form1Test::controlsCarryTheirNamesCaptionsAndLook()
     QCOMPARE(form.findChild<QMenu*>(u"Menù_File"_s)->title(), u"File"_s);
     QCOMPARE(form.findChild<QMenu*>(u"Menù_Help"_s)->title(), u"?"_s);
 
-    const QSize picture1 = form.findChild<QWidget*>(u"Picture1"_s)->size();
-    QCOMPARE(picture1, QSize(static_cast<int>(std::lround(3015 * dpiX / 1440)),
-                             static_cast<int>(std::lround(3135 * dpiY / 1440))));
-    const QSize picture2 = form.findChild<QWidget*>(u"Picture2"_s)->size();
-    QCOMPARE(picture2, QSize(static_cast<int>(std::lround(6735 * dpiX / 1440)),
-                             static_cast<int>(std::lround(3855 * dpiY / 1440))));
+    // The maps take the room a larger window has to spare.
+    auto* picture1 = form.findChild<QWidget*>(u"Picture1"_s);
+    auto* picture2 = form.findChild<QWidget*>(u"Picture2"_s);
+    const QSize before1 = picture1->size();
+    const QSize before2 = picture2->size();
+    form.resize(form.size() + QSize(200, 200));
+    QTRY_VERIFY(picture2->width() > before2.width());
+    QVERIFY(picture1->width() > before1.width() && picture1->height() >= before1.height());
+    QVERIFY(picture2->height() > before2.height());
+    form.resize(form.size() - QSize(200, 200));
 
     const Named panels[] = {{u"Uso"_s, u"Uso"_s},
                             {u"Timer"_s, u"Tempo di utilizzo"_s},
@@ -217,6 +234,65 @@ void Form1Test::controlsCarryTheirNamesCaptionsAndLook()
     QCOMPARE(panel(run, u"Timer"_s)->width(), static_cast<int>(std::lround(2000 * dpiX / 1440)));
     QVERIFY(panel(run, u"Download"_s)->width()
             >= static_cast<int>(std::lround(1440 * dpiX / 1440)));
+}
+
+void Form1Test::everyControlIsInsideTheWindowOnLaptopScreens()
+{
+    struct Case
+    {
+        QString screen; // named in the configuration main() gives the offscreen platform
+        QSize available;
+        double ratio;
+    };
+    // 1366 x 768 at 100 %, and 1920 x 1080 at 150 %: 1280 x 720 device-independent pixels.
+    const Case cases[] = {{u"laptop"_s, QSize(1366, 768), 1.0},
+                          {u"laptop150"_s, QSize(1280, 720), 1.5}};
+    const QRegularExpression named(
+        u"^(Text\\d+|Combo\\d|Option\\d|Frame\\d|Picture\\d|Command1|StatusBar1|Uso|Timer|Download)$"_s);
+    for (const Case& c : cases) {
+        QScreen* screen = nullptr;
+        for (QScreen* candidate : QGuiApplication::screens()) {
+            if (candidate->name() == c.screen) {
+                screen = candidate;
+            }
+        }
+        QVERIFY2(screen != nullptr, qPrintable(c.screen));
+        QCOMPARE(screen->availableGeometry().size(), c.available);
+        WindowRun run;
+        QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+        velmaro::window::Form1& form = run.form();
+        form.setScreen(screen);
+        form.move(screen->availableGeometry().topLeft());
+        QVERIFY(run.startUp());
+        QVERIFY(run.pick(4, u"L'Aquila (AQ)"_s));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.screen(), screen);
+        QCOMPARE(form.devicePixelRatioF(), c.ratio);
+        QVERIFY(screen->availableGeometry().contains(form.frameGeometry()));
+
+        auto* scroller = form.findChild<QAbstractScrollArea*>(u"ClientScroller"_s);
+        QVERIFY(scroller != nullptr);
+        QCOMPARE(scroller->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(scroller->horizontalScrollBar()->maximum(), 0);
+        const QRect inside(QPoint(0, 0), form.size());
+        const QRect viewport(scroller->viewport()->mapTo(&form, QPoint(0, 0)),
+                             scroller->viewport()->size());
+        int found = 0;
+        for (QWidget* control : form.findChildren<QWidget*>(named)) {
+            ++found;
+            const QRect place(control->mapTo(&form, QPoint(0, 0)), control->size());
+            const QString what = c.screen + u": "_s + control->objectName();
+            QVERIFY2(control->isVisibleTo(&form), qPrintable(what));
+            QVERIFY2(!place.isEmpty() && inside.contains(place), qPrintable(what));
+            if (scroller->isAncestorOf(control)) {
+                QVERIFY2(viewport.contains(place), qPrintable(what));
+            }
+        }
+        // 15 boxes, 6 lists, 3 options, 7 frames, 2 maps, the button, the bar and its 3 panels.
+        QCOMPARE(found, 38);
+        form.hide();
+    }
 }
 
 void Form1Test::waitingNewVersionIsHandedToStarterOnlyWhenBothFilesArePresent()
@@ -748,8 +824,22 @@ void Form1Test::hooksAreCalledAtTheirMoments()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen screens: a large one where the window opens at its design size, a 1366 x 768
+    // laptop at 100 % and a 1920 x 1080 laptop at 150 %.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    QTemporaryDir screens;
+    if (platform.isEmpty() || platform == "offscreen") {
+        const QString config = screens.filePath(u"screens.json"_s);
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly) || file.write(R"({"screens": [
+                {"name": "large", "x": 0, "y": 0, "width": 1920, "height": 1200, "dpr": 1},
+                {"name": "laptop", "x": 1920, "y": 0, "width": 1366, "height": 768, "dpr": 1},
+                {"name": "laptop150", "x": 3286, "y": 0, "width": 1280, "height": 720,
+                 "dpr": 1.5}]})") < 0) {
+            return 2;
+        }
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     }
     QApplication app(argc, argv);
     Form1Test test;
