@@ -153,7 +153,9 @@ QString Settings::workFolder() const
         return QDir::cleanPath(m_workFolder);
     }
 #ifdef Q_OS_WIN
-    return u"c:/temp"_s;
+    // A folder in the root of C: is writable by every local user: keep downloads per user.
+    const QString local = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(local.isEmpty() ? QDir::tempPath() : local).filePath(u"Velmaro/work"_s);
 #else
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     return QDir(cache.isEmpty() ? QDir::tempPath() : cache).filePath(u"velmaro/work"_s);

@@ -72,8 +72,9 @@ public:
 
     // The update server built from url, user, tls and ca_file.
     UpdateServer updateServer() const;
-    // The work folder to use: the setting when not empty, else "c:\temp" on Windows and a folder
-    // "work" under the user's cache location elsewhere. The folder is not created here.
+    // The work folder to use: the setting when not empty (it may name "c:\temp"), else a per-user
+    // folder: "Velmaro\work" under the local application data on Windows, "velmaro/work" under the
+    // user's cache location elsewhere. The folder is not created here.
     QString workFolder() const;
 
     // The default values written for missing keys.
