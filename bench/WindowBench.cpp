@@ -8,9 +8,7 @@
 #include "common/gui/Dialogs.h"
 #include "velmaro/window/Form1.h"
 
-#if VELMARO_BENCH_WITH_MAPS
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -130,7 +128,6 @@ void StartUpUntilShown(benchmark::State& state)
 }
 BENCHMARK(StartUpUntilShown)->Unit(benchmark::kMillisecond);
 
-#if VELMARO_BENCH_WITH_MAPS
 void StartUpWithMapsUntilShown(benchmark::State& state)
 {
     if (!installation().ready) {
@@ -150,7 +147,6 @@ void StartUpWithMapsUntilShown(benchmark::State& state)
     }
 }
 BENCHMARK(StartUpWithMapsUntilShown)->Unit(benchmark::kMillisecond);
-#endif
 
 } // namespace
 

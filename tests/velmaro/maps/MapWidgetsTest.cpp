@@ -8,9 +8,7 @@
 #include "velmaro/maps/widgets/MapPicture.h"
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
 #include "velmaro/window/Form1.h"
-#ifdef VELMARO_HAS_CLI
 #include "tools/cli/Commands.h"
-#endif
 
 #include <QApplication>
 #include <QComboBox>
@@ -316,9 +314,6 @@ void MapWidgetsTest::aPictureMadeForAnotherScreenOrFontAsksToBeRedrawn()
 
 void MapWidgetsTest::theCommandDrawsTheMapsTheWindowShows()
 {
-#ifndef VELMARO_HAS_CLI
-    QSKIP("velmaro-cli is not built");
-#else
     WindowWithMaps w;
     QVERIFY(w.started);
     QVERIFY(w.choose(u"L'Aquila (AQ)"_s));
@@ -351,7 +346,6 @@ void MapWidgetsTest::theCommandDrawsTheMapsTheWindowShows()
                      == c.shown->picture().convertToFormat(QImage::Format_RGB32),
                  c.which);
     }
-#endif
 }
 
 void MapWidgetsTest::aRedrawForANewFontRepeatsTheLastDrawing()
