@@ -3,6 +3,7 @@
 #include "common/ProductTable.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
+#include "common/gui/QtTranslations.h"
 #include "downloader/DownloaderWindow.h"
 #include "downloader/InetTransfer.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     QApplication app(argc, argv);
+    velmaro::common::gui::installQtTranslations(QCoreApplication::applicationDirPath());
     const QString commandText = common::commandLineText(app.arguments().mid(1));
     if (commandText.isEmpty()) {
         return 0;

@@ -2,6 +2,7 @@
 #include "common/ProductTable.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
+#include "common/gui/QtTranslations.h"
 #include "starter/StarterWindow.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     QApplication app(argc, argv);
+    velmaro::common::gui::installQtTranslations(QCoreApplication::applicationDirPath());
     const QString commandText = velmaro::common::commandLineText(app.arguments().mid(1));
     if (commandText.isEmpty()) {
         return 0;

@@ -3,6 +3,7 @@
 #include "common/ProcessLauncher.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
+#include "common/gui/QtTranslations.h"
 #include "velmaro/export/WindowExport.h"
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
 #include "velmaro/spectra/widgets/SpectraWindow.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     QApplication app(argc, argv);
+    velmaro::common::gui::installQtTranslations(QCoreApplication::applicationDirPath());
     QApplication::setApplicationName(QStringLiteral("Velmaro"));
     // The window ends the run itself (Chiudi); closing it must not end the loop earlier.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -440,13 +440,14 @@ void Form1::showEvent(QShowEvent* event)
 
 void Form1::buildMenus()
 {
-    m_menuFile = menuBar()->addMenu(u"File"_s);
+    // Alt+F and Alt+? open the menus instead of typing into the box that has the focus.
+    m_menuFile = menuBar()->addMenu(u"&File"_s);
     m_menuFile->setObjectName(u"Menù_File"_s);
     m_esci = m_menuFile->addAction(u"Esci"_s);
     m_esci->setObjectName(u"Menù_Esci"_s);
     connect(m_esci, &QAction::triggered, this, [this] { Chiudi(); });
 
-    m_menuHelp = menuBar()->addMenu(u"?"_s);
+    m_menuHelp = menuBar()->addMenu(u"&?"_s);
     m_menuHelp->setObjectName(u"Menù_Help"_s);
     QAction* check = m_menuHelp->addAction(u"Controlla aggiornamenti"_s);
     check->setObjectName(u"Menù_ControllaAggiornamenti"_s);

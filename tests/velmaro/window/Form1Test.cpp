@@ -89,6 +89,7 @@ private slots:
     void unwritableProgramFolderShowsTheMessageAndWritesNothing();
     void typingALatitudeKeyByKeyComputesAfterEveryKey();
     void keysThatLeaveTheTextAsItWasKeepTheRegion();
+    void altKeysOpenTheMenusWithoutTypingIntoTheBoxes();
     void typedSiteAfterASardinianMunicipalityGetsItsOwnValues();
     void filtersNarrowTheMunicipalityList();
     void choosingAMunicipalityFillsTheBoxesAndComputes();
@@ -210,8 +211,9 @@ void Form1Test::controlsCarryTheirNamesCaptionsAndLook()
     for (const Named& action : actions) {
         QCOMPARE(form.findChild<QAction*>(action.name)->text(), action.caption);
     }
-    QCOMPARE(form.findChild<QMenu*>(u"Menù_File"_s)->title(), u"File"_s);
-    QCOMPARE(form.findChild<QMenu*>(u"Menù_Help"_s)->title(), u"?"_s);
+    // The captions with their mnemonics underlined.
+    QCOMPARE(form.findChild<QMenu*>(u"Menù_File"_s)->title(), u"&File"_s);
+    QCOMPARE(form.findChild<QMenu*>(u"Menù_Help"_s)->title(), u"&?"_s);
 
     // The maps take the room a larger window has to spare.
     auto* picture1 = form.findChild<QWidget*>(u"Picture1"_s);
@@ -402,6 +404,36 @@ void Form1Test::keysThatLeaveTheTextAsItWasKeepTheRegion()
     QCOMPARE(run.textOf(14), u"Cagliari"_s);
     QCOMPARE(run.textOf(15), u"Sardegna"_s);
     QVERIFY(!run.textOf(10).isEmpty());
+}
+
+void Form1Test::altKeysOpenTheMenusWithoutTypingIntoTheBoxes()
+{
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    run.form().show();
+    run.form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&run.form()));
+    run.type(2, u"42.36"_s);
+    run.type(1, u"13.38"_s);
+    const QStringList before = results(run);
+    QVERIFY(!run.textOf(10).isEmpty());
+
+    struct Case
+    {
+        QString menu;
+        Qt::Key key;
+    };
+    const Case cases[] = {{u"Menù_File"_s, Qt::Key_F}, {u"Menù_Help"_s, Qt::Key_Question}};
+    for (const Case& c : cases) {
+        auto* menu = run.form().findChild<QMenu*>(c.menu);
+        run.text(2)->setFocus();
+        QTest::keyClick(run.text(2), c.key, Qt::AltModifier);
+        QTRY_VERIFY2(menu->isVisible(), qPrintable(c.menu));
+        menu->close();
+        QCOMPARE(run.textOf(2), u"42.36"_s);
+        QCOMPARE(results(run), before);
+    }
 }
 
 void Form1Test::typedSiteAfterASardinianMunicipalityGetsItsOwnValues()
