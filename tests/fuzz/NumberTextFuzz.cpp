@@ -1,5 +1,7 @@
-// The number-from-text rule and the display texts of the engine, fed any bytes.
+// The number-from-text rule, the coordinate reader and the display texts of the engine, fed any
+// bytes.
 #include "tests/fuzz/FuzzSupport.h"
+#include "velmaro/engine/CoordinateText.h"
 #include "velmaro/engine/NumberText.h"
 
 #include <cmath>
@@ -16,6 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // text changes nothing (unless the text ends inside an exponent, which then reads as before).
     const double readWithSuffix = engine::numberFromText(std::string(text) + "%");
     fuzz::require(std::isnan(read) ? std::isnan(readWithSuffix) : read == readWithSuffix);
+
+    // A coordinate is always a finite angle of its axis; a plain "." number reads as before.
+    for (const engine::CoordinateAxis axis :
+         {engine::CoordinateAxis::Latitude, engine::CoordinateAxis::Longitude}) {
+        const engine::CoordinateReading coordinate = engine::readCoordinate(text, axis);
+        if (coordinate.isCoordinate()) {
+            const double limit = axis == engine::CoordinateAxis::Latitude ? 90.0 : 180.0;
+            fuzz::require(std::abs(coordinate.degrees) <= limit);
+            if (text.find_first_not_of("-.0123456789") == std::string_view::npos) {
+                fuzz::require(coordinate.degrees == read);
+            }
+        }
+    }
 
     // The same bytes as a double and as a single, through every text form.
     if (size >= sizeof(double)) {

@@ -157,7 +157,7 @@ TEST_F(CliOnFixture, TheThreeFormatsCarryTheSameTexts)
               "\"region\":\"\",\"vn\":\"50\",\"cu\":\"I \",\"limit_state\":\"SLV\",\"VR\":\"35\","
               "\"PVR\":\"10%\",\"TR\":\"332\",\"nearest_id\":\"27000\",\"nearest_lat\":\"42.354\","
               "\"nearest_lon\":\"13.392\",\"distance_km\":\"0.000\",\"ag_ms2\":\"2.449\","
-              "\"F0\":\"2.355\",\"Tc\":\"0.361\",\"ag_g\":\"0.249\"}\n");
+              "\"F0\":\"2.355\",\"Tc\":\"0.361\",\"ag_g\":\"0.249\",\"note\":\"\"}\n");
 
     std::vector<std::string> csv = site;
     csv.insert(csv.end(), {"--format", "csv"});
@@ -216,7 +216,9 @@ TEST_F(CliOnFixture, SardegnaAndFarSitesFollowTheWindow)
           {"TR", "50"},
           {"nearest_id", ""},
           {"ag_ms2", ""},
-          {"ag_g", ""}}},
+          {"ag_g", ""},
+          {"note", "Nessun nodo del reticolo entro 100 km: il sito è fuori dal territorio "
+                   "coperto"}}},
         // A municipality without coordinates is the site (0, 0), with its province and region.
         {"municipality without coordinates",
          {"--comune", "Senzaluogo (AQ)", "--limit-state", "SLV"},
@@ -253,6 +255,28 @@ TEST_F(CliOnFixture, SardegnaAndFarSitesFollowTheWindow)
         ASSERT_EQ(rows.size(), 1U);
         expectFields(rows[0], c.expected);
     }
+}
+
+TEST_F(CliOnFixture, ItalianAndDmsTextsGiveTheSiteAndBadTextsSayWhy)
+{
+    const auto slv = [this](const std::string& lat, const std::string& lon) {
+        const RunResult run =
+            cli({"--lat", lat, "--lon", lon, "--limit-state", "SLV", "--format", "csv"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<Row> rows = csvRows(run.out);
+        return rows.size() == 1 ? rows[0] : Row{};
+    };
+    const Row laquila{{"nearest_id", "27000"}, {"ag_ms2", "2.559"}, {"note", ""}};
+    expectFields(slv("42,354", "13,392"), laquila);
+    expectFields(slv("42°21'14.4\"", "13 23 31.2 E"), {{"nearest_id", "27000"}, {"note", ""}});
+    const Row invalid = slv("abc", "13,392");
+    expectFields(invalid, {{"lat", "abc"}, {"nearest_id", ""}, {"ag_ms2", ""}, {"TR", "475"}});
+    EXPECT_EQ(invalid.at("note").rfind("Coordinata non valida: la latitudine", 0), 0U)
+        << invalid.at("note");
+    expectFields(slv("42.354", "-200"),
+                 {{"ag_ms2", ""},
+                  {"note", "Coordinata non valida: la longitudine va da -180° a 180°, primi e "
+                           "secondi sotto 60"}});
 }
 
 TEST_F(CliOnFixture, BadArgumentsExitWithTwoAndOneLine)
@@ -524,13 +548,14 @@ TEST_F(CliOnFixture, BatchByMunicipalityFromAFileAsJsonLines)
         << results[0];
     EXPECT_EQ(results[0].find("\"error\""), std::string::npos);
     EXPECT_NE(results[1].find("\"ag_ms2\":\"0.230\""), std::string::npos) << results[1];
-    EXPECT_EQ(results[2],
-              "{\"row\":3,\"comune\":\"Atlantide (XX)\",\"lat\":\"\",\"lon\":\"\",\"province\":"
-              "\"\",\"region\":\"\",\"vn\":\"50\",\"cu\":\"II\",\"limit_state\":\"SLV\",\"VR\":"
-              "\"\",\"PVR\":\"\",\"TR\":"
-              "\"\",\"nearest_id\":\"\",\"nearest_lat\":\"\",\"nearest_lon\":\"\",\"distance_km\":"
-              "\"\",\"ag_ms2\":\"\",\"F0\":\"\",\"Tc\":\"\",\"ag_g\":\"\",\"error\":\"no "
-              "municipality \\\"Atlantide (XX)\\\" in the catalogue\"}");
+    EXPECT_EQ(
+        results[2],
+        "{\"row\":3,\"comune\":\"Atlantide (XX)\",\"lat\":\"\",\"lon\":\"\",\"province\":"
+        "\"\",\"region\":\"\",\"vn\":\"50\",\"cu\":\"II\",\"limit_state\":\"SLV\",\"VR\":"
+        "\"\",\"PVR\":\"\",\"TR\":"
+        "\"\",\"nearest_id\":\"\",\"nearest_lat\":\"\",\"nearest_lon\":\"\",\"distance_km\":"
+        "\"\",\"ag_ms2\":\"\",\"F0\":\"\",\"Tc\":\"\",\"ag_g\":\"\",\"note\":\"\",\"error\":\"no "
+        "municipality \\\"Atlantide (XX)\\\" in the catalogue\"}");
 }
 
 TEST_F(CliOnFixture, BatchInputThatCannotBeReadStops)

@@ -151,10 +151,11 @@ public:
         const engine::SiteOutput output = m_session.compute(*m_lastSite, *vn, *cu, *limitState);
         char rowText[16];
         const auto end = std::to_chars(rowText, rowText + sizeof rowText, number).ptr;
+        const std::string note = engine::emptyResultNote(output);
         const std::string error = databaseErrorText(output);
         m_writer.write(
             resultFields(std::string_view(rowText, static_cast<std::size_t>(end - rowText)),
-                         *m_lastSite, *vn, *cu, *limitState, output, error));
+                         *m_lastSite, *vn, *cu, *limitState, output, note, error));
         return !output.databaseError;
     }
 

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kRow = 0;
 constexpr std::size_t kError = kResultKeys.size() - 1;
+constexpr std::size_t kNote = resultKeyIndex("note");
 // The output is written in large pieces: a batch gives tens of thousands of lines.
 constexpr std::size_t kFlushAt = 1 << 16;
 
@@ -166,6 +167,7 @@ ResultFields resultFields(std::string_view rowText,
                           std::string_view cu,
                           std::string_view limitState,
                           const engine::SiteOutput& output,
+                          std::string_view note,
                           std::string_view error)
 {
     return ResultFields{rowText,
@@ -188,6 +190,7 @@ ResultFields resultFields(std::string_view rowText,
                         output.f0,
                         output.tcStar,
                         output.agG,
+                        note,
                         error};
 }
 
@@ -205,8 +208,10 @@ ResultRecord resultRecord(int row,
                           const engine::SiteOutput& output)
 {
     const std::string rowText = std::to_string(row);
+    const std::string note = engine::emptyResultNote(output);
     const std::string error = databaseErrorText(output);
-    const ResultFields fields = resultFields(rowText, site, vn, cu, limitState, output, error);
+    const ResultFields fields =
+        resultFields(rowText, site, vn, cu, limitState, output, note, error);
     ResultRecord r;
     std::copy(fields.begin(), fields.end(), r.begin());
     return r;
@@ -361,7 +366,7 @@ void ResultWriter::finish()
             }
             std::size_t w = widthOf(kResultKeys[k]);
             // The design situation and the result texts always show; the rest when used.
-            bool anyText = k >= 6 && k < kError;
+            bool anyText = k >= 6 && k < kNote;
             for (const ResultRecord& r : m_table) {
                 w = std::max(w, widthOf(r[k]));
                 anyText = anyText || !r[k].empty();

@@ -19,11 +19,13 @@ enum class OutputFormat { Table, Csv, Jsonl };
 std::optional<OutputFormat> outputFormatFromText(std::string_view text);
 
 // The keys of one result, in output order: the input row, the site and design situation as
-// used, the window's result texts, and an error text for a row that gave no result.
-inline constexpr std::array<std::string_view, 21> kResultKeys{
-    "row",         "comune",      "lat",    "lon", "province", "region",     "vn",
-    "cu",          "limit_state", "VR",     "PVR", "TR",       "nearest_id", "nearest_lat",
-    "nearest_lon", "distance_km", "ag_ms2", "F0",  "Tc",       "ag_g",       "error"};
+// used, the window's result texts, the reason of an empty result (the window's note line, empty
+// when values are shown), and an error text for a row that gave no result.
+inline constexpr std::array<std::string_view, 22> kResultKeys{
+    "row",        "comune",      "lat",         "lon",         "province", "region",
+    "vn",         "cu",          "limit_state", "VR",          "PVR",      "TR",
+    "nearest_id", "nearest_lat", "nearest_lon", "distance_km", "ag_ms2",   "F0",
+    "Tc",         "ag_g",        "note",        "error"};
 
 // The position of `key` in kResultKeys (past the end for an unknown key).
 constexpr std::size_t resultKeyIndex(std::string_view key)
@@ -40,14 +42,15 @@ using ResultRecord = std::array<std::string, kResultKeys.size()>;
 // The same as views of texts that live elsewhere, for writing without copies.
 using ResultFields = std::array<std::string_view, kResultKeys.size()>;
 
-// The fields of one computation, viewing `rowText`, `site`, the list texts, `output` and
-// `error`, which must outlive them.
+// The fields of one computation, viewing `rowText`, `site`, the list texts, `output`, `note`
+// (emptyResultNote of `output`) and `error`, which must outlive them.
 ResultFields resultFields(std::string_view rowText,
                           const ResolvedSite& site,
                           std::string_view vn,
                           std::string_view cu,
                           std::string_view limitState,
                           const engine::SiteOutput& output,
+                          std::string_view note,
                           std::string_view error);
 
 // The error text of a computation whose grid values could not be read, or empty.

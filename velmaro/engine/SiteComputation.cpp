@@ -48,8 +48,10 @@ struct SiteComputer::LastSite
 {
     std::string longitudeText;
     std::string latitudeText;
-    float latitude = 0.0F;  // radians, as read from latitudeText
-    float longitude = 0.0F; // radians, as read from longitudeText
+    CoordinateReading latitudeReading;
+    CoordinateReading longitudeReading;
+    float latitude = 0.0F;  // radians, as read from latitudeText (0 when unreadable)
+    float longitude = 0.0F; // radians, as read from longitudeText (0 when unreadable)
     NearestPoints nearest;
     std::string nearestCode, nearestLongitude, nearestLatitude, nearestDistance;
     // The design situations of the last few list texts: a batch row's four limit states, or an
@@ -112,9 +114,15 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
         auto last = m_last ? std::move(m_last) : std::make_unique<LastSite>();
         last->longitudeText = input.longitudeText;
         last->latitudeText = input.latitudeText;
-        last->latitude = static_cast<float>(numberFromText(input.latitudeText) / 180.0 * kPi);
-        last->longitude = static_cast<float>(numberFromText(input.longitudeText) / 180.0 * kPi);
-        last->nearest = m_index->find(last->latitude, last->longitude);
+        last->latitudeReading = readCoordinate(input.latitudeText, CoordinateAxis::Latitude);
+        last->longitudeReading = readCoordinate(input.longitudeText, CoordinateAxis::Longitude);
+        last->latitude = static_cast<float>(last->latitudeReading.degrees / 180.0 * kPi);
+        last->longitude = static_cast<float>(last->longitudeReading.degrees / 180.0 * kPi);
+        // Text that is no coordinate names no site, so no point is near it.
+        last->nearest = NearestPoints{};
+        if (last->latitudeReading.isCoordinate() && last->longitudeReading.isCoordinate()) {
+            last->nearest = m_index->find(last->latitude, last->longitude);
+        }
         last->nearestCode.clear();
         last->nearestLongitude.clear();
         last->nearestLatitude.clear();
@@ -149,6 +157,7 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
     out.exceedanceProbability = situation.pvrText;
     out.returnPeriod = situation.trText;
     if (!situation.hasLimitState()) {
+        out.emptyReason = EmptyReason::NoLimitState;
         return out;
     }
 
@@ -156,18 +165,37 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
     if (input.regionText == kSardegna) {
         site = sardegnaValues(situation.TR);
     } else {
+        const CoordinateReading& lat = m_last->latitudeReading;
+        const CoordinateReading& lon = m_last->longitudeReading;
+        if (!lat.isCoordinate() || !lon.isCoordinate()) {
+            out.emptyReason = EmptyReason::InvalidCoordinate;
+            out.badAxis = lat.isCoordinate() ? CoordinateAxis::Longitude : CoordinateAxis::Latitude;
+            out.coordinateProblem = lat.isCoordinate() ? lon.problem : lat.problem;
+            return out;
+        }
+        if (m_grid.count <= 0) {
+            // No grid at all is a database that could not be read, not a site abroad.
+            common::Expected<const GridValueTable*> table = m_source->current();
+            out.emptyReason = EmptyReason::DatabaseUnreadable;
+            if (!table) {
+                out.databaseError = table.error();
+            }
+            return out;
+        }
         // No point, or none within 100 km (a distance that is not a number counts as beyond).
         if (first == 0 || !(d1 <= kShowLimitKm)) {
+            out.emptyReason = EmptyReason::OutsideGrid;
             return out;
         }
         common::Expected<const GridValueTable*> table = m_source->current();
         if (!table) {
             out.databaseError = table.error();
+            out.emptyReason = EmptyReason::DatabaseUnreadable;
             return out;
         }
         // Compared with the "." forms of the shown point, so the locale never decides.
-        const bool coincident = input.longitudeText == out.nearestLongitude
-                                && input.latitudeText == out.nearestLatitude;
+        const bool coincident = sameCoordinateText(input.longitudeText, out.nearestLongitude)
+                                && sameCoordinateText(input.latitudeText, out.nearestLatitude);
         const int needed = coincident ? 1 : 4;
         std::array<PeriodValues, 5> values{};
         for (int k = 1; k <= needed; ++k) {
@@ -179,6 +207,7 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
                 pointValues(**table, m_grid.Codice[static_cast<std::size_t>(index)], situation.TR);
             if (!v) {
                 out.databaseError = v.error();
+                out.emptyReason = EmptyReason::DatabaseUnreadable;
                 return out;
             }
             values[static_cast<std::size_t>(k)] = *v;
@@ -214,6 +243,42 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
     out.agG = StrFA(static_cast<float>(static_cast<double>(site.ag) / 10.0));
     out.drawRequested = true;
     return out;
+}
+
+std::string emptyResultNote(const SiteOutput& output)
+{
+    switch (output.emptyReason) {
+    case EmptyReason::None:
+        return {};
+    case EmptyReason::InvalidCoordinate: {
+        const bool latitude = output.badAxis == CoordinateAxis::Latitude;
+        const std::string name = latitude ? "latitudine" : "longitudine";
+        std::string detail;
+        switch (output.coordinateProblem) {
+        case CoordinateProblem::Empty:
+            detail = "manca la " + name;
+            break;
+        case CoordinateProblem::OutOfRange:
+            detail = "la " + name + (latitude ? " va da -90° a 90°" : " va da -180° a 180°")
+                     + ", primi e secondi sotto 60";
+            break;
+        case CoordinateProblem::None:
+        case CoordinateProblem::NotANumber:
+            detail = "la " + name + " non è un angolo (es. 42.354, 42,354 o 42°21'14\")";
+            break;
+        }
+        return "Coordinata non valida: " + detail;
+    }
+    case EmptyReason::OutsideGrid:
+        return "Nessun nodo del reticolo entro 100 km: il sito è fuori dal territorio coperto";
+    case EmptyReason::DatabaseUnreadable:
+        return "Database non leggibile: "
+               + (output.databaseError ? output.databaseError->detail
+                                       : std::string("il reticolo non ha nodi"));
+    case EmptyReason::NoLimitState:
+        return "Nessuno stato limite scelto";
+    }
+    return {};
 }
 
 } // namespace velmaro::engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Expected.h"
+#include "velmaro/engine/CoordinateText.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteResult.h"
 
@@ -22,6 +23,15 @@ struct SiteInput
     std::string limitState;    // "SLO", "SLD", "SLV", "SLC" or empty
 };
 
+// Why a site computation shows no values (ag, F0, Tc*).
+enum class EmptyReason {
+    None,               // values are shown
+    InvalidCoordinate,  // a coordinate box holds no coordinate: see badAxis and coordinateProblem
+    OutsideGrid,        // no grid point within 100 km
+    DatabaseUnreadable, // the per-period values could not be read: see databaseError
+    NoLimitState,       // no limit state is chosen
+};
+
 // The texts a site computation writes back, empty where the box stays empty, plus its state.
 struct SiteOutput
 {
@@ -41,7 +51,17 @@ struct SiteOutput
     // Set when the per-period values could not be read (file, table or column missing): the run
     // then ended with the parameter boxes empty.
     std::optional<common::Error> databaseError;
+    // Why the parameter boxes stay empty, None when they are filled; for InvalidCoordinate the
+    // first box that failed (latitude before longitude) and how.
+    EmptyReason emptyReason = EmptyReason::None;
+    CoordinateAxis badAxis = CoordinateAxis::Latitude;
+    CoordinateProblem coordinateProblem = CoordinateProblem::None;
 };
+
+// The one-line Italian reason of an empty result, as the window and the command-line tool show
+// it ("Coordinata non valida: manca la latitudine", "Nessun nodo del reticolo entro 100 km: …",
+// "Database non leggibile: …"); empty when values are shown.
+std::string emptyResultNote(const SiteOutput& output);
 
 class SpectralSource;
 class NearestPointIndex;
@@ -61,8 +81,11 @@ public:
     SiteComputer& operator=(const SiteComputer&) = delete;
 
     // Reads the site and the design situation from the texts, finds the four nearest points,
-    // and yields every text of the result boxes. Never throws. The nearest point's coordinates
-    // come with "." as decimal mark; the coincident-site test compares the typed texts with them.
+    // and yields every text of the result boxes. Never throws. The coordinates are read by
+    // readCoordinate; a box that holds no coordinate gives no nearest point and no values
+    // (outside "Sardegna"), with the reason in emptyReason. The nearest point's coordinates
+    // come with "." as decimal mark; the coincident-site test compares the typed texts with them
+    // (sameCoordinateText, so "45,5" matches "45.5").
     SiteOutput Calcola(const SiteInput& input);
 
     const HazardGrid& grid() const { return m_grid; }

@@ -239,6 +239,67 @@ TEST_F(SiteComputationTest, DatabaseFailuresEndTheRunWithoutResults)
     EXPECT_EQ(missing.databaseError->code, common::ErrorCode::NotFound);
 }
 
+TEST_F(SiteComputationTest, EveryEmptyResultSaysWhy)
+{
+    SiteComputer computer(m_grid, m_file);
+    SiteComputer gone(m_grid, m_folder.file("gone.mdb"));
+    struct Case
+    {
+        const char* why;
+        SiteComputer& computer;
+        SiteInput input;
+        EmptyReason reason;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"values shown", computer, site("9.3", "45.2"), EmptyReason::None, ""},
+        {"a typo", computer, site("9.3", "abc"), EmptyReason::InvalidCoordinate,
+         "Coordinata non valida: la latitudine non è un angolo (es. 42.354, 42,354 o "
+         "42°21'14\")"},
+        {"longitude left empty", computer, site("", "45.2"), EmptyReason::InvalidCoordinate,
+         "Coordinata non valida: manca la longitudine"},
+        {"latitude beyond the pole", computer, site("-200", "95"), EmptyReason::InvalidCoordinate,
+         "Coordinata non valida: la latitudine va da -90° a 90°, primi e secondi sotto 60"},
+        {"a site in Germany", computer, site("11.58", "48.14"), EmptyReason::OutsideGrid,
+         "Nessun nodo del reticolo entro 100 km: il sito è fuori dal territorio coperto"},
+        {"no limit state", computer, site("9.3", "45.2", "II", ""), EmptyReason::NoLimitState,
+         "Nessuno stato limite scelto"},
+        {"no database file", gone, site("9.3", "45.2"), EmptyReason::DatabaseUnreadable,
+         "Database non leggibile: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const SiteOutput out = c.computer.Calcola(c.input);
+        EXPECT_EQ(out.emptyReason, c.reason);
+        const std::string note = emptyResultNote(out);
+        EXPECT_EQ(note.substr(0, c.note.size()), c.note);
+        EXPECT_EQ(note.empty(), c.reason == EmptyReason::None);
+        EXPECT_EQ(out.agMs2.empty(), c.reason != EmptyReason::None);
+        if (c.reason == EmptyReason::InvalidCoordinate) {
+            EXPECT_EQ(out.nearestCode, ""); // no site, so no nearest point either
+            EXPECT_EQ(out.site.Nearest[1], 0);
+            EXPECT_FALSE(out.drawRequested);
+        }
+    }
+}
+
+TEST_F(SiteComputationTest, CommaAndDmsTextsGiveTheSiteOfTheirPointForm)
+{
+    SiteComputer computer(m_grid, m_file);
+    const SiteOutput point = computer.Calcola(site("9.3", "45.2"));
+    const SiteOutput comma = computer.Calcola(site("9,3", "45,2"));
+    EXPECT_EQ(comma.site.Ag, point.site.Ag);
+    EXPECT_EQ(comma.agMs2, point.agMs2);
+    const SiteOutput dms = computer.Calcola(site("9°18'", "45 12 N"));
+    EXPECT_EQ(dms.site.Nearest, point.site.Nearest);
+    EXPECT_EQ(dms.nearestDistance, point.nearestDistance);
+
+    // A comma form of the shown point is the point itself, as its "." form is.
+    const SiteOutput coincident = computer.Calcola(site("9,5", "45,5"));
+    EXPECT_EQ(coincident.site.Ag, 2.5F);
+    EXPECT_EQ(coincident.agMs2, "2.451");
+}
+
 TEST_F(SiteComputationTest, ReplacedDatabaseIsReadByTheNextRun)
 {
     SiteComputer computer(m_grid, m_file);
@@ -449,7 +510,7 @@ TEST_F(HandGridTest, AtExactlyOneHundredKilometresValuesComeButThePointIsNotShow
     const auto file = write(rows);
     const HazardGrid grid = loadHazardGrid(file);
     SiteComputer computer(grid, file);
-    const SiteOutput out = computer.Calcola(site("", "")); // empty boxes are the site (0, 0)
+    const SiteOutput out = computer.Calcola(site("0", "0"));
     EXPECT_EQ(out.distanceKm[1], 100.0F);
     EXPECT_EQ(out.nearestCode, "");
     EXPECT_EQ(out.nearestDistance, "");
