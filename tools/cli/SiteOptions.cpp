@@ -29,8 +29,9 @@ std::optional<std::string_view> itemOf(std::string_view text,
 } // namespace
 
 const std::string_view kSiteOptionsHelp =
-    "  --lat TEXT           site latitude in decimal degrees, as typed in the window (\"42.354\")\n"
-    "  --lon TEXT           site longitude in decimal degrees, as typed in the window\n"
+    "  --lat TEXT           site latitude as typed in the window: \"42.354\", \"42,354\",\n"
+    "                       \"42°21'14.4\\\"\", \"42 21 14.4 N\"\n"
+    "  --lon TEXT           site longitude as typed in the window, in the same forms\n"
     "  --region TEXT        region of a typed site (\"Sardegna\" has fixed values)\n"
     "  --comune TEXT        site by municipality, as the list shows it: \"L'Aquila (AQ)\"\n"
     "  --vn 10|50|100       nominal life in years (default 50; \"\" for none chosen)\n"
