@@ -115,6 +115,13 @@ def main():
     cache = (build / "CMakeCache.txt").read_text()
     root = Path(re.search(r"^CMAKE_HOME_DIRECTORY:INTERNAL=(.*)$", cache, re.M).group(1))
     commands = list(production_commands(build, root))
+    # The Windows halves of the platform layer are not in the Linux build: compile them with the
+    # flags of a source in their folder.
+    for path in sorted(root.glob("**/*_win.cpp")):
+        if str(path.relative_to(root)).startswith("build"):
+            continue
+        sibling = next((e for s, e in commands if s.parent == path.parent), commands[0][1])
+        commands.append((path, dict(sibling, file=str(path))))
     # Extra files (for checking the check) compile with the flags of the first production file.
     for path in extra:
         commands.append((path, dict(commands[0][1], file=str(path))))
