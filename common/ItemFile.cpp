@@ -1,10 +1,13 @@
 #include "common/ItemFile.h"
 
+#include "common/platform/ReplaceFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -31,6 +34,28 @@ bool isSeparator(char c)
 QString toQString(const std::filesystem::path& file)
 {
     return QString::fromStdU16String(file.u16string());
+}
+
+// One write under a temporary name and its rename; `renameRefused` tells a failed rename apart.
+Expected<void>
+writeFileOnce(const std::filesystem::path& file, std::string_view bytes, bool& renameRefused)
+{
+    QSaveFile out(toQString(file));
+    if (!out.open(QIODevice::WriteOnly)) {
+        return makeError(ErrorCode::WriteFailed,
+                         "cannot create " + file.string() + ": " + out.errorString().toStdString());
+    }
+    const auto size = static_cast<qint64>(bytes.size());
+    if (out.write(bytes.data(), size) != size) {
+        out.cancelWriting();
+        return makeError(ErrorCode::WriteFailed, "cannot write " + file.string());
+    }
+    if (!out.commit()) {
+        renameRefused = true;
+        return makeError(ErrorCode::WriteFailed, "cannot replace " + file.string() + ": "
+                                                     + out.errorString().toStdString());
+    }
+    return {};
 }
 
 } // namespace
@@ -184,21 +209,24 @@ std::string quotedPairLine(std::string_view first, std::string_view second)
 
 Expected<void> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes)
 {
-    QSaveFile out(toQString(file));
-    if (!out.open(QIODevice::WriteOnly)) {
-        return makeError(ErrorCode::WriteFailed,
-                         "cannot create " + file.string() + ": " + out.errorString().toStdString());
+#ifdef Q_OS_WIN
+    // A read-only target refuses the final rename; an antivirus or indexer holds a fresh file for a
+    // moment, so a refused rename is tried again a few times.
+    (void)platform::systemFileOps().makeWritable(file);
+    constexpr int kAttempts = 8;
+#else
+    constexpr int kAttempts = 1;
+#endif
+    std::chrono::milliseconds pause(25);
+    for (int attempt = 1;; ++attempt) {
+        bool renameRefused = false;
+        Expected<void> written = writeFileOnce(file, bytes, renameRefused);
+        if (written || !renameRefused || attempt == kAttempts) {
+            return written;
+        }
+        platform::systemFileOps().pause(pause);
+        pause *= 2;
     }
-    const auto size = static_cast<qint64>(bytes.size());
-    if (out.write(bytes.data(), size) != size) {
-        out.cancelWriting();
-        return makeError(ErrorCode::WriteFailed, "cannot write " + file.string());
-    }
-    if (!out.commit()) {
-        return makeError(ErrorCode::WriteFailed, "cannot replace " + file.string() + ": "
-                                                     + out.errorString().toStdString());
-    }
-    return {};
 }
 
 Expected<void> copyFileAtomically(const std::filesystem::path& from,

@@ -52,9 +52,9 @@ bool isPassing(const std::error_code& error)
 Error failure(const std::filesystem::path& target, const std::error_code& error)
 {
     return Error{ErrorCode::WriteFailed,
-                 "cannot replace " + std::string(reinterpret_cast<const char*>(
-                                         target.u8string().c_str()))
-                     + ": " + error.message()};
+                 "cannot replace "
+                     + std::string(reinterpret_cast<const char*>(target.u8string().c_str())) + ": "
+                     + error.message()};
 }
 
 } // namespace
@@ -73,7 +73,8 @@ std::filesystem::path asideName(const std::filesystem::path& target)
 }
 
 Expected<ReplaceWay> replaceFile(const std::filesystem::path& source,
-                                 const std::filesystem::path& target, const ReplacePolicy& policy,
+                                 const std::filesystem::path& target,
+                                 const ReplacePolicy& policy,
                                  FileOps& files)
 {
     std::error_code probe;

@@ -39,7 +39,8 @@ struct ReplacePolicy
 enum class ReplaceWay {
     Renamed,    // the first rename put the file in place
     Retried,    // a rename refused for a while (file open, running or being scanned) went through
-    MovedAside, // the target kept refusing: it was renamed to `target` + ".old" and the file moved in
+    MovedAside, // the target kept refusing: it was renamed to `target` + ".old" and the file moved
+                // in
 };
 
 // Puts `source` in the place of `target` by renames in their folder (same volume): makes an

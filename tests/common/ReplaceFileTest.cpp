@@ -2,7 +2,6 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -13,8 +12,8 @@
 
 namespace fs = std::filesystem;
 using velmaro::common::platform::FileOps;
-using velmaro::common::platform::ReplaceWay;
 using velmaro::common::platform::replaceFile;
+using velmaro::common::platform::ReplaceWay;
 
 namespace {
 
@@ -107,9 +106,9 @@ TEST(ReplaceFile, PutsTheNewFileInPlaceThroughRefusalsReadOnlyTargetsAndAccented
             fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
         }
         RefusingFileOps files(target, c.refusals);
-        const auto outcome = replaceFile(source, target, {5, std::chrono::milliseconds(10),
-                                                          std::chrono::milliseconds(40)},
-                                         files);
+        const auto outcome =
+            replaceFile(source, target,
+                        {5, std::chrono::milliseconds(10), std::chrono::milliseconds(40)}, files);
         ASSERT_TRUE(outcome.has_value()) << outcome.error().detail;
         EXPECT_EQ(*outcome, c.way);
         EXPECT_EQ(readText(target), "new program");
@@ -172,8 +171,8 @@ TEST(WaitForProcessEnd, WaitsForAProcessThatEndsAndGivesUpOnOneThatRuns)
     quick.start(QStringLiteral("sleep"), {QStringLiteral("0.3")});
     ASSERT_TRUE(quick.waitForStarted());
     // The wait ends because the process ended, well before the limit.
-    EXPECT_TRUE(velmaro::common::platform::waitForProcessEnd(quick.processId(),
-                                                             std::chrono::seconds(60)));
+    EXPECT_TRUE(
+        velmaro::common::platform::waitForProcessEnd(quick.processId(), std::chrono::seconds(60)));
     EXPECT_TRUE(quick.waitForFinished(1000));
 
     QProcess running;
@@ -183,7 +182,7 @@ TEST(WaitForProcessEnd, WaitsForAProcessThatEndsAndGivesUpOnOneThatRuns)
                                                               std::chrono::milliseconds(100)));
     running.kill();
     EXPECT_TRUE(running.waitForFinished(5000));
-    EXPECT_TRUE(velmaro::common::platform::waitForProcessEnd(running.processId(),
-                                                             std::chrono::seconds(5)));
+    EXPECT_TRUE(
+        velmaro::common::platform::waitForProcessEnd(running.processId(), std::chrono::seconds(5)));
     EXPECT_TRUE(velmaro::common::platform::waitForProcessEnd(0, std::chrono::seconds(0)));
 }
