@@ -28,10 +28,15 @@ public:
 FileOps& systemFileOps();
 
 // How long a replacement keeps trying: `attempts` renames with pauses that double from
-// `firstPause` up to `longestPause` (the defaults wait about ten seconds in all).
+// `firstPause` up to `longestPause`. On Windows the defaults wait about ten seconds in all; elsewhere
+// a rename over a file in use succeeds, so one attempt is all there is.
 struct ReplacePolicy
 {
+#ifdef _WIN32
     int attempts = 25;
+#else
+    int attempts = 1;
+#endif
     std::chrono::milliseconds firstPause{25};
     std::chrono::milliseconds longestPause{500};
 };

@@ -1,6 +1,7 @@
 #include "tools/dbbuild/DatabaseBuilder.h"
 
 #include "common/Database.h"
+#include "common/platform/ReplaceFile.h"
 
 #include <sqlite3.h>
 
@@ -546,11 +547,10 @@ public:
             return failure("cannot be closed");
         }
         m_db = nullptr;
-        std::error_code ec;
-        std::filesystem::rename(m_path, outFile, ec);
-        if (ec) {
+        // On Windows a program reading the old database holds it for a moment.
+        if (auto replaced = common::platform::replaceFile(m_path, outFile); !replaced) {
             return makeError(ErrorCode::WriteFailed,
-                             outFile.string() + ": cannot be replaced: " + ec.message());
+                             outFile.string() + ": cannot be replaced: " + replaced.error().detail);
         }
         m_kept = true;
         return {};
