@@ -304,6 +304,8 @@ TEST_F(CliOnFixture, BadArgumentsExitWithTwoAndOneLine)
         {{"sito", "--lat", "42"}, "unknown command \"sito\""},
         {{"--comune", "Atlantide (XX)"}, "no municipality \"Atlantide (XX)\" in the catalogue"},
         {{"batch", "a.csv", "b.csv"}, "give one input file at most"},
+        {{"batch", "--jobs", "0"}, "--jobs \"0\" is not a whole number from 1 to 256"},
+        {{"batch", "--jobs", "2x"}, "--jobs \"2x\" is not a whole number from 1 to 256"},
         // Every command on one site takes options only; a stray word is named, not ignored.
         {{"--lat", "42", "--lon", "13", "extra"}, "unexpected \"extra\""},
         {{"spectrum", "--lat", "42", "--lon", "13", "extra"}, "unexpected \"extra\""},
@@ -624,6 +626,61 @@ TEST_F(CliOnFixture, BatchInputThatCannotBeReadStops)
     EXPECT_EQ(rows[0].at("error"), "");
     EXPECT_EQ(rows[1].at("error"),
               "standard input:3:1: quoted field is not closed; reading stopped");
+}
+
+// A long input is cut into pieces for the threads: every line end and quoting form at the cuts,
+// bad rows and a stop far in; the results and their numbers are those of one thread.
+TEST_F(CliOnFixture, BatchOnManyThreadsGivesTheResultsOfOneThread)
+{
+    const char* const ends[] = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n"};
+    std::string input = "lat,lon,vn,cu,limit_state,region\n";
+    std::size_t line = 2;
+    std::size_t shortRowLine = 0;
+    const int rows = 9000;
+    for (int i = 0; i < rows; ++i) {
+        std::string latitude = "42." + std::to_string(300 + i % 97);
+        if (i % 11 == 3) {
+            latitude = "\"4\n2.35\""; // a line end inside quotes is no record end
+            ++line;
+        }
+        const std::string region = i % 7 == 0 ? "\"Lazio, \"\"x\"\"\"" : "";
+        const std::string row =
+            i == 7777 ? "42.354,13.392,50" : latitude + ",13.392,50,II,SLV," + region;
+        if (i == 7777) {
+            shortRowLine = line;
+        }
+        const std::string end = ends[i % 5];
+        input += row + end;
+        line += static_cast<std::size_t>(std::count(end.begin(), end.end(), '\n'))
+                + (end == "\r" ? 1 : 0);
+    }
+    const RunResult one = cli({"batch", "--jobs", "1"}, input);
+    ASSERT_EQ(one.exitCode, 3) << one.err;
+    const std::vector<Row> results = csvRows(one.out);
+    ASSERT_EQ(results.size(), static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; i += 1000) {
+        EXPECT_EQ(results[static_cast<std::size_t>(i)].at("row"), std::to_string(i + 1));
+    }
+    EXPECT_EQ(results[7777].at("error"),
+              "line " + std::to_string(shortRowLine) + ": 3 fields, the header has 6");
+    EXPECT_EQ(results[rows - 1].at("row"), std::to_string(rows));
+    const std::string stopped = input + "42.354,13.392,50,II,SLV\n42\"1,13,50,II,SLV\n" + input;
+    const RunResult oneStopped = cli({"batch", "--jobs", "1", "--format", "jsonl"}, stopped);
+    const std::string stopText = "{\"row\":" + std::to_string(rows + 2) + ",";
+    EXPECT_NE(oneStopped.out.find(stopText), std::string::npos);
+    EXPECT_NE(oneStopped.out.find(":" + std::to_string(line + 1)
+                                  + ":3: quote inside a field that is not quoted; reading stopped"),
+              std::string::npos);
+    for (const char* jobs : {"2", "5", "16"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const RunResult many = cli({"batch", "--jobs", jobs}, input);
+        EXPECT_EQ(many.exitCode, one.exitCode);
+        EXPECT_EQ(many.err, one.err);
+        EXPECT_TRUE(many.out == one.out);
+        const RunResult manyStopped = cli({"batch", "--jobs", jobs, "--format", "jsonl"}, stopped);
+        EXPECT_EQ(manyStopped.err, oneStopped.err);
+        EXPECT_TRUE(manyStopped.out == oneStopped.out);
+    }
 }
 
 // A full disk must not pass for success.

@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <fstream>
 #include <istream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tools/cli/Arguments.h"
 #include "tools/cli/ResultWriter.h"
@@ -20,7 +27,7 @@ namespace velmaro::cli {
 namespace {
 
 const std::string kHelp =
-    "Usage: velmaro-cli batch [FILE] [--database PATH] [--format csv|jsonl|table]\n"
+    "Usage: velmaro-cli batch [FILE] [--database PATH] [--format csv|jsonl|table] [--jobs N]\n"
     "\n"
     "Computes many sites: reads a CSV file (RFC 4180, UTF-8, with a header line), or standard\n"
     "input when FILE is \"-\" or left out, and writes one result per row. The header names the\n"
@@ -33,7 +40,12 @@ const std::string kHelp =
     "status is then 3.\n"
     "\n"
     "  --database PATH   database file (default: Database.mdb beside the program)\n"
-    "  --format FORMAT   csv (default), jsonl or table\n";
+    "  --format FORMAT   csv (default), jsonl or table\n"
+    "  --jobs N          rows computed on N threads (default: one per core); the results keep\n"
+    "                    the input's order (the table is computed on one thread)\n";
+
+// More threads than this only wait for each other.
+constexpr int kMaxJobs = 256;
 
 enum Field { kLat, kLon, kRegion, kComune, kVn, kCu, kLimitState, kFieldCount };
 constexpr std::array<std::string_view, kFieldCount> kFieldNames{
@@ -87,17 +99,201 @@ common::Expected<Layout> layoutOf(const tools::CsvRecord& header)
     return layout;
 }
 
+// A run of whole records of the input and, once computed, their results.
+struct Piece
+{
+    std::string bytes;
+    int firstRow = 1;          // number of its first record
+    std::size_t firstLine = 1; // line where its first byte lies
+    std::string text;          // the result lines (csv or jsonl)
+    int badRows = 0;
+    bool stopped = false; // the input could not be read on from here
+    std::exception_ptr failure;
+};
+
+// Cuts the input into pieces of whole records, in order. Only quotes and line ends are looked
+// at: a line end outside quotes ends a record, as for the CSV reader, so each piece begins where
+// a record begins, as long as the text before it is valid (after broken quoting the reader
+// stops anyway).
+class RecordSplitter
+{
+public:
+    RecordSplitter(std::streambuf& input, std::size_t firstLine)
+        : m_input(input)
+        , m_nextLine(firstLine)
+    {}
+
+    // The next piece of about kPieceBytes (more when one record is longer); false at the end.
+    bool next(Piece& piece)
+    {
+        piece.bytes.clear();
+        piece.firstRow = m_nextRow;
+        piece.firstLine = m_nextLine;
+        std::size_t cut = 0; // just after the last record end found
+        int rowsAtCut = 0;
+        std::size_t linesAtCut = 0;
+        int rows = 0;
+        std::size_t lines = 0;
+        bool inQuotes = false;
+        bool atRecordStart = true;
+        for (std::size_t i = 0;; ++i) {
+            if (i == m_pending.size() && !readMore()) {
+                cut = m_pending.size(); // the end ends the last record
+                rowsAtCut = rows;
+                linesAtCut = lines;
+                break;
+            }
+            if (cut >= kPieceBytes) {
+                break;
+            }
+            const char c = m_pending[i];
+            if (c == '"') {
+                if (atRecordStart) {
+                    ++rows;
+                    atRecordStart = false;
+                }
+                inQuotes = !inQuotes; // a doubled quote goes out and in again
+                continue;
+            }
+            if (c == '\n' || c == '\r') {
+                // In CR LF the LF counts the line; a CR at the end waits for what follows.
+                if (c == '\r' && i + 1 == m_pending.size()) {
+                    readMore();
+                }
+                const bool crBeforeLf =
+                    c == '\r' && i + 1 < m_pending.size() && m_pending[i + 1] == '\n';
+                if (!crBeforeLf) {
+                    ++lines;
+                    if (!inQuotes) {
+                        atRecordStart = true;
+                        cut = i + 1;
+                        rowsAtCut = rows;
+                        linesAtCut = lines;
+                    }
+                }
+                continue;
+            }
+            if (atRecordStart && !inQuotes) {
+                ++rows;
+                atRecordStart = false;
+            }
+        }
+        if (cut == 0) {
+            return false;
+        }
+        piece.bytes.assign(m_pending, 0, cut);
+        m_pending.erase(0, cut);
+        m_nextRow += rowsAtCut;
+        m_nextLine += linesAtCut;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kPieceBytes = 1 << 16;
+
+    bool readMore()
+    {
+        if (m_atEnd) {
+            return false;
+        }
+        const std::size_t old = m_pending.size();
+        m_pending.resize(old + kPieceBytes);
+        const std::streamsize got =
+            m_input.sgetn(m_pending.data() + old, static_cast<std::streamsize>(kPieceBytes));
+        m_pending.resize(old + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
+        m_atEnd = got <= 0;
+        return !m_atEnd;
+    }
+
+    std::streambuf& m_input;
+    std::string m_pending; // read, not yet given out
+    bool m_atEnd = false;
+    int m_nextRow = 1;
+    std::size_t m_nextLine;
+};
+
+// The bytes of a piece as a stream buffer for the CSV reader, without a copy.
+class PieceBuffer : public std::streambuf
+{
+public:
+    explicit PieceBuffer(std::string& bytes)
+    {
+        char* begin = bytes.data();
+        setg(begin, begin, begin + bytes.size());
+    }
+};
+
+// The rows of one thread: its own computer over the session's grid and reading.
 class BatchRun
 {
 public:
-    BatchRun(SiteSession& session, ResultWriter& writer)
+    BatchRun(const SiteSession& session,
+             std::unique_ptr<engine::SiteComputer> computer,
+             const Layout& layout,
+             OutputFormat format,
+             std::string_view inputName,
+             ResultWriter* table)
         : m_session(session)
-        , m_writer(writer)
+        , m_computer(std::move(computer))
+        , m_layout(layout)
+        , m_format(format)
+        , m_inputName(inputName)
+        , m_table(table)
     {}
 
-    // One data row; false when it gave no result.
-    bool row(int number, const Layout& layout, const tools::CsvRecord& record)
+    // Computes every record of `piece` into its text, or into the table writer.
+    void run(Piece& piece)
     {
+        piece.text.clear();
+        piece.badRows = 0;
+        piece.stopped = false;
+        m_text = &piece.text;
+        PieceBuffer buffer(piece.bytes);
+        tools::CsvReader reader(buffer, piece.firstLine);
+        for (int number = piece.firstRow;; ++number) {
+            auto more = reader.next(m_record);
+            if (!more) {
+                // Past broken quoting the rows cannot be told apart any more.
+                fail(number,
+                     std::string(m_inputName) + ":" + more.error().detail + "; reading stopped");
+                ++piece.badRows;
+                piece.stopped = true;
+                return;
+            }
+            if (!more.value()) {
+                return;
+            }
+            if (!row(number, m_record)) {
+                ++piece.badRows;
+            }
+        }
+    }
+
+private:
+    void write(const ResultFields& fields)
+    {
+        if (m_table != nullptr) {
+            m_table->write(fields);
+        } else if (m_format == OutputFormat::Csv) {
+            appendCsvLine(*m_text, fields);
+        } else {
+            appendJsonLine(*m_text, fields);
+        }
+    }
+
+    void write(const ResultRecord& record)
+    {
+        ResultFields fields;
+        std::copy(record.begin(), record.end(), fields.begin());
+        write(fields);
+    }
+
+    void fail(int number, std::string_view reason) { write(errorRecord(number, reason)); }
+
+    // One data row; false when it gave no result.
+    bool row(int number, const tools::CsvRecord& record)
+    {
+        const Layout& layout = m_layout;
         const auto field = [&](Field f) {
             const auto at = static_cast<std::size_t>(layout.position[f]);
             return layout.position[f] < 0 || at >= record.size() ? std::string_view() : record[at];
@@ -108,7 +304,7 @@ public:
             for (std::size_t f = 0; f < kFieldCount; ++f) {
                 r[resultKeyIndex(kFieldNames[f])] = std::string(field(static_cast<Field>(f)));
             }
-            m_writer.write(r);
+            write(r);
             return false;
         };
         if (record.size() != layout.fieldCount) {
@@ -133,7 +329,7 @@ public:
             const std::string_view comune = field(kComune);
             if (m_lastComune != comune || !m_lastSite) {
                 m_lastComune = std::string(comune);
-                auto chosen = m_session.chooseMunicipality(comune);
+                auto chosen = m_session.chooseLoadedMunicipality(comune);
                 if (!chosen) {
                     m_lastSite.reset();
                     return fail(chosen.error().detail);
@@ -148,33 +344,130 @@ public:
             m_lastSite->longitude.assign(field(kLon));
             m_lastSite->region.assign(field(kRegion));
         }
-        const engine::SiteOutput output = m_session.compute(*m_lastSite, *vn, *cu, *limitState);
+        assignSiteInput(m_input, *m_lastSite, *vn, *cu, *limitState);
+        const engine::SiteOutput output = m_computer->Calcola(m_input);
         char rowText[16];
         const auto end = std::to_chars(rowText, rowText + sizeof rowText, number).ptr;
         const std::string note = engine::emptyResultNote(output);
         const std::string error = databaseErrorText(output);
-        m_writer.write(
-            resultFields(std::string_view(rowText, static_cast<std::size_t>(end - rowText)),
-                         *m_lastSite, *vn, *cu, *limitState, output, note, error));
+        write(resultFields(std::string_view(rowText, static_cast<std::size_t>(end - rowText)),
+                           *m_lastSite, *vn, *cu, *limitState, output, note, error));
         return !output.databaseError;
     }
 
-    bool fail(int number, std::string_view reason)
-    {
-        m_writer.write(errorRecord(number, reason));
-        return false;
-    }
-
-private:
-    SiteSession& m_session;
-    ResultWriter& m_writer;
+    const SiteSession& m_session;
+    std::unique_ptr<engine::SiteComputer> m_computer;
+    const Layout& m_layout;
+    OutputFormat m_format;
+    std::string_view m_inputName;
+    ResultWriter* m_table; // the table format keeps every result for its widths
+    std::string* m_text = nullptr;
+    tools::CsvRecord m_record;
+    engine::SiteInput m_input;
     std::string m_lastComune;
     std::optional<ResolvedSite> m_lastSite; // rows of one municipality follow each other
 };
 
+// Threads that compute pieces: handed in in input order, taken back in the same order.
+class PiecePool
+{
+public:
+    explicit PiecePool(std::vector<std::unique_ptr<BatchRun>> runs)
+    {
+        for (std::unique_ptr<BatchRun>& run : runs) {
+            m_threads.emplace_back([this, r = std::move(run)] { work(*r); });
+        }
+    }
+
+    ~PiecePool()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads) {
+            t.join();
+        }
+    }
+
+    PiecePool(const PiecePool&) = delete;
+    PiecePool& operator=(const PiecePool&) = delete;
+
+    void hand(Piece* piece)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_waiting.push_back(piece);
+        }
+        m_wake.notify_one();
+    }
+
+    // Waits until `piece`, handed in before, is computed.
+    void await(const Piece* piece)
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [&] {
+            return std::find(m_finished.begin(), m_finished.end(), piece) != m_finished.end();
+        });
+        m_finished.erase(std::find(m_finished.begin(), m_finished.end(), piece));
+    }
+
+private:
+    void work(BatchRun& run)
+    {
+        for (;;) {
+            Piece* piece = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_closing || !m_waiting.empty(); });
+                if (m_waiting.empty()) {
+                    return;
+                }
+                piece = m_waiting.front();
+                m_waiting.pop_front();
+            }
+            try {
+                run.run(*piece);
+            } catch (...) {
+                piece->failure = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                m_finished.push_back(piece);
+            }
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<Piece*> m_waiting;
+    std::vector<const Piece*> m_finished;
+    bool m_closing = false;
+    std::vector<std::thread> m_threads; // last: they stop before the rest goes
+};
+
+// The machine's cores, and at least one.
+int defaultJobs()
+{
+    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
+std::optional<int> jobsFromText(std::string_view text)
+{
+    int jobs = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (ec != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > kMaxJobs) {
+        return std::nullopt;
+    }
+    return jobs;
+}
+
 int run(CommandContext& context)
 {
-    std::vector<OptionSpec> specs{{"--database"}, {"--format"}};
+    std::vector<OptionSpec> specs{{"--database"}, {"--format"}, {"--jobs"}};
     auto parsed = parseArguments(context.arguments, specs);
     if (!parsed) {
         return failBadArguments(context, parsed.error().detail);
@@ -190,6 +483,16 @@ int run(CommandContext& context)
                                     "--format \"" + *text + "\" is not csv, jsonl or table");
         }
         format = *chosen;
+    }
+    int jobs = defaultJobs();
+    if (const auto text = parsed->value("--jobs")) {
+        const auto chosen = jobsFromText(*text);
+        if (!chosen) {
+            return failBadArguments(context, "--jobs \"" + *text
+                                                 + "\" is not a whole number from 1 to "
+                                                 + std::to_string(kMaxJobs));
+        }
+        jobs = *chosen;
     }
     const auto database = databaseFileFrom(*parsed, context.programFolder);
     if (!database) {
@@ -231,26 +534,87 @@ int run(CommandContext& context)
             return failDatabase(context, present.error().detail);
         }
     }
-    ResultWriter writer(context.out, format, true);
-    BatchRun batch(*session, writer);
+    // The table is aligned over all results at the end, so it is computed on one thread.
+    if (format == OutputFormat::Table) {
+        jobs = 1;
+    }
+    ResultWriter table(context.out, format, true);
+    // The database is checked once here: every row takes the values read now.
+    std::vector<std::unique_ptr<BatchRun>> runs;
+    for (int j = 0; j < jobs; ++j) {
+        runs.push_back(std::make_unique<BatchRun>(
+            *session, engine::SiteComputer::withFixedReadingOf(session->computer()), *layout,
+            format, inputName, format == OutputFormat::Table ? &table : nullptr));
+    }
+    if (format == OutputFormat::Csv) {
+        std::string headerLine;
+        appendCsvHeader(headerLine);
+        context.out.write(headerLine.data(), static_cast<std::streamsize>(headerLine.size()));
+    }
+    // The header's line end is read with it, so the rows begin on the next line.
+    RecordSplitter splitter(*input, record.endLine() + 1);
     int badRows = 0;
-    int number = 1;
-    for (;; ++number) {
-        auto more = reader.next(record);
-        if (!more) {
-            // Past broken quoting the rows cannot be told apart any more.
-            batch.fail(number, inputName + ":" + more.error().detail + "; reading stopped");
-            ++badRows;
-            break;
+    const auto deliver = [&](Piece& piece) {
+        if (piece.failure) {
+            std::rethrow_exception(piece.failure);
         }
-        if (!more.value()) {
-            break;
+        context.out.write(piece.text.data(), static_cast<std::streamsize>(piece.text.size()));
+        badRows += piece.badRows;
+        return !piece.stopped;
+    };
+    if (jobs == 1) {
+        Piece piece;
+        while (splitter.next(piece)) {
+            runs.front()->run(piece);
+            if (!deliver(piece)) {
+                break;
+            }
         }
-        if (!batch.row(number, *layout, record)) {
-            ++badRows;
+    } else {
+        // A few pieces per thread in flight: the memory stays the same however long the input.
+        const std::size_t inFlight = 2 * static_cast<std::size_t>(jobs) + 2;
+        std::vector<std::unique_ptr<Piece>> spare;
+        std::deque<std::unique_ptr<Piece>> handed;
+        PiecePool pool(std::move(runs));
+        bool reading = true;
+        for (;;) {
+            while (reading && handed.size() < inFlight) {
+                std::unique_ptr<Piece> piece;
+                if (spare.empty()) {
+                    piece = std::make_unique<Piece>();
+                } else {
+                    piece = std::move(spare.back());
+                    spare.pop_back();
+                }
+                if (!splitter.next(*piece)) {
+                    reading = false;
+                    break;
+                }
+                pool.hand(piece.get());
+                handed.push_back(std::move(piece));
+            }
+            if (handed.empty()) {
+                break;
+            }
+            pool.await(handed.front().get());
+            std::unique_ptr<Piece> piece = std::move(handed.front());
+            handed.pop_front();
+            if (!deliver(*piece)) {
+                // The pieces after broken quoting are no rows; they finish and are dropped.
+                reading = false;
+                for (const std::unique_ptr<Piece>& later : handed) {
+                    pool.await(later.get());
+                }
+                handed.clear();
+            }
+            spare.push_back(std::move(piece));
         }
     }
-    writer.finish();
+    if (format == OutputFormat::Table) {
+        table.finish();
+    } else {
+        context.out.flush();
+    }
     if (badRows > 0) {
         context.err << "velmaro-cli: " << badRows << " bad row(s) in " << inputName
                     << "; see the \"error\" of their results\n";

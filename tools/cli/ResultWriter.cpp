@@ -242,10 +242,14 @@ void ResultWriter::write(const ResultFields& fields)
 {
     switch (m_format) {
     case OutputFormat::Csv:
-        writeCsv(fields);
+        if (!m_wroteHeader) {
+            m_wroteHeader = true;
+            appendCsvHeader(m_buffer);
+        }
+        appendCsvLine(m_buffer, fields);
         break;
     case OutputFormat::Jsonl:
-        writeJson(fields);
+        appendJsonLine(m_buffer, fields);
         break;
     case OutputFormat::Table: {
         ResultRecord kept;
@@ -260,56 +264,57 @@ void ResultWriter::write(const ResultFields& fields)
     }
 }
 
-void ResultWriter::writeCsv(const ResultFields& record)
+void appendCsvHeader(std::string& text)
 {
-    if (!m_wroteHeader) {
-        m_wroteHeader = true;
-        for (std::size_t k = 0; k < kResultKeys.size(); ++k) {
-            if (k > 0) {
-                m_buffer += ',';
-            }
-            m_buffer += kResultKeys[k];
+    for (std::size_t k = 0; k < kResultKeys.size(); ++k) {
+        if (k > 0) {
+            text += ',';
         }
-        m_buffer += '\n';
+        text += kResultKeys[k];
     }
+    text += '\n';
+}
+
+void appendCsvLine(std::string& text, const ResultFields& record)
+{
     // The line is written in place: room for the worst case (every byte a doubled quote), then
     // cut to what was written. A batch writes tens of thousands of lines.
     std::size_t room = 1;
     for (const std::string_view field : record) {
         room += 2 * field.size() + 4;
     }
-    const std::size_t start = m_buffer.size();
-    m_buffer.resize(start + room);
-    char* const begin = m_buffer.data() + start;
+    const std::size_t start = text.size();
+    text.resize(start + room);
+    char* const begin = text.data() + start;
     char* p = begin;
     for (std::size_t k = 0; k < record.size(); ++k) {
         if (k > 0) {
             *p++ = ',';
         }
-        const std::string_view text = record[k];
-        if (text.empty()) {
+        const std::string_view field = record[k];
+        if (field.empty()) {
             continue;
         }
         // Copied while checked, without branches: most fields are a few plain bytes.
         char* const fieldStart = p;
         unsigned special = 0;
         // An apostrophe keeps a spreadsheet from running a text as a formula.
-        const bool guarded = looksLikeFormula(text);
+        const bool guarded = looksLikeFormula(field);
         if (guarded) {
             *p++ = '\'';
         }
-        for (const char c : text) {
+        for (const char c : field) {
             special |= kSpecial.csv[static_cast<unsigned char>(c)] ? 1U : 0U;
             *p++ = c;
         }
         // Quoted also for a blank at either end, so the item "I " reads back with its blank.
-        if (special != 0 || text.front() == ' ' || text.back() == ' ') {
+        if (special != 0 || field.front() == ' ' || field.back() == ' ') {
             p = fieldStart;
             *p++ = '"';
             if (guarded) {
                 *p++ = '\'';
             }
-            for (const char c : text) {
+            for (const char c : field) {
                 if (c == '"') {
                     *p++ = '"';
                 }
@@ -319,19 +324,19 @@ void ResultWriter::writeCsv(const ResultFields& record)
         }
     }
     *p++ = '\n';
-    m_buffer.resize(start + static_cast<std::size_t>(p - begin));
+    text.resize(start + static_cast<std::size_t>(p - begin));
 }
 
-void ResultWriter::writeJson(const ResultFields& record)
+void appendJsonLine(std::string& text, const ResultFields& record)
 {
     // Written in place as the CSV lines are: room for the worst case, then cut.
     std::size_t room = 16 + record[kRow].size();
     for (std::size_t k = 1; k < record.size(); ++k) {
         room += kResultKeys[k].size() + 6 + 6 * record[k].size();
     }
-    const std::size_t start = m_buffer.size();
-    m_buffer.resize(start + room);
-    char* const begin = m_buffer.data() + start;
+    const std::size_t start = text.size();
+    text.resize(start + room);
+    char* const begin = text.data() + start;
     char* p = begin;
     const auto put = [&p](std::string_view bytes) {
         if (!bytes.empty()) {
@@ -352,7 +357,7 @@ void ResultWriter::writeJson(const ResultFields& record)
         p = writeJsonString(p, record[k]);
     }
     put("}\n");
-    m_buffer.resize(start + static_cast<std::size_t>(p - begin));
+    text.resize(start + static_cast<std::size_t>(p - begin));
 }
 
 void ResultWriter::finish()
@@ -396,8 +401,7 @@ void ResultWriter::finish()
         m_table.clear();
     } else if (m_format == OutputFormat::Csv && !m_wroteHeader) {
         // Even a batch without rows says which columns it would have had.
-        writeCsv(ResultFields{});
-        m_buffer.erase(m_buffer.find('\n') + 1);
+        appendCsvHeader(m_buffer);
     }
     m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
     m_buffer.clear();

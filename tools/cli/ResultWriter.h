@@ -68,6 +68,13 @@ ResultRecord resultRecord(int row,
 // the inputs as the row gave them.
 ResultRecord errorRecord(int row, std::string_view reason);
 
+// The csv header line: every key, comma-separated, and a line end.
+void appendCsvHeader(std::string& text);
+// One result as a csv line (RFC 4180 quoting where needed, and for a blank at either end of a
+// field) or a JSON object line ("error" only when it is not empty), appended to `text`.
+void appendCsvLine(std::string& text, const ResultFields& fields);
+void appendJsonLine(std::string& text, const ResultFields& fields);
+
 // Writes results one by one in one format. csv: a header line with every key, then one line
 // per result (RFC 4180 quoting where needed). jsonl: one JSON object per line; "error" only on
 // the lines of bad rows. table: aligned columns for reading, written by finish(), leaving out
@@ -83,9 +90,6 @@ public:
     void finish();
 
 private:
-    void writeCsv(const ResultFields& fields);
-    void writeJson(const ResultFields& fields);
-
     std::ostream& m_out;
     OutputFormat m_format;
     bool m_isBatch;

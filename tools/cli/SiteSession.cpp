@@ -72,6 +72,11 @@ Expected<ResolvedSite> SiteSession::chooseMunicipality(std::string_view listText
     if (Expected<void> present = checkMunicipalities(); !present) {
         return present.error();
     }
+    return chooseLoadedMunicipality(listText);
+}
+
+Expected<ResolvedSite> SiteSession::chooseLoadedMunicipality(std::string_view listText) const
+{
     catalogue::MunicipalityChoice choice = m_finder->choose(listText);
     if (!choice.latitude) {
         return makeError(ErrorCode::NotFound,

@@ -60,6 +60,9 @@ public:
     // choice sets them (the last municipality with that text decides). NotFound when no
     // municipality carries the text; ReadFailed, naming the file, when the database has none.
     common::Expected<ResolvedSite> chooseMunicipality(std::string_view listText);
+    // The same once the catalogue is loaded and holds municipalities (checkMunicipalities
+    // succeeded): never loads, so threads may call it together while the session stays as it is.
+    common::Expected<ResolvedSite> chooseLoadedMunicipality(std::string_view listText) const;
 
     // The boxes of a request: its municipality, or its typed coordinates and region.
     common::Expected<ResolvedSite> resolve(const SiteRequest& request);

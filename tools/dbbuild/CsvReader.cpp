@@ -20,6 +20,12 @@ CsvReader::CsvReader(std::streambuf& input)
     : m_input(input)
 {}
 
+CsvReader::CsvReader(std::streambuf& input, std::size_t firstLine)
+    : m_input(input)
+    , m_line(firstLine)
+    , m_started(true)
+{}
+
 int CsvReader::peek()
 {
     const int c = m_input.sgetc();

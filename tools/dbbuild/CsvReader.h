@@ -47,6 +47,9 @@ class CsvReader
 {
 public:
     explicit CsvReader(std::streambuf& input);
+    // The same for a piece of a text that begins a record at line `firstLine` (1-based): lines
+    // are counted from there, and a leading byte order mark is part of the first field.
+    CsvReader(std::streambuf& input, std::size_t firstLine);
 
     // Fills `record` with the next record and returns true, or returns false at the end of the
     // input. A quote inside an unquoted field, a character after a closing quote, a quoted field

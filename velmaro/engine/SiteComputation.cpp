@@ -90,13 +90,31 @@ struct SiteComputer::LastSite
 SiteComputer::SiteComputer(const HazardGrid& grid, std::filesystem::path databaseFile)
     : m_grid(grid)
     , m_source(std::make_unique<SpectralSource>(std::move(databaseFile)))
-    , m_index(std::make_unique<NearestPointIndex>(grid))
+    , m_index(std::make_shared<const NearestPointIndex>(grid))
 {}
 
 SiteComputer::SiteComputer(const HazardGrid& grid, std::unique_ptr<SpectralSource> source)
     : m_grid(grid)
     , m_source(std::move(source))
-    , m_index(std::make_unique<NearestPointIndex>(grid))
+    , m_index(std::make_shared<const NearestPointIndex>(grid))
+{}
+
+std::unique_ptr<SiteComputer> SiteComputer::withFixedReadingOf(SiteComputer& other)
+{
+    if (!other.m_index->builtFor(other.m_grid)) {
+        other.m_index = std::make_shared<const NearestPointIndex>(other.m_grid);
+        other.m_last.reset();
+    }
+    return std::unique_ptr<SiteComputer>(new SiteComputer(
+        other.m_grid, SpectralSource::fixedReadingOf(*other.m_source), other.m_index));
+}
+
+SiteComputer::SiteComputer(const HazardGrid& grid,
+                           std::unique_ptr<SpectralSource> source,
+                           std::shared_ptr<const NearestPointIndex> index)
+    : m_grid(grid)
+    , m_source(std::move(source))
+    , m_index(std::move(index))
 {}
 
 SiteComputer::~SiteComputer() = default;
@@ -105,7 +123,7 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
 {
     SiteOutput out;
     if (!m_index->builtFor(m_grid)) {
-        *m_index = NearestPointIndex(m_grid);
+        m_index = std::make_shared<const NearestPointIndex>(m_grid);
         m_last.reset();
     }
     // The same texts give the same site, so the same points: only the texts decide.

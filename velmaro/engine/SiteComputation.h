@@ -76,6 +76,11 @@ public:
     SiteComputer(const HazardGrid& grid, std::filesystem::path databaseFile);
     // The same with a source made beforehand (loadGridWithValues), whose reading is reused.
     SiteComputer(const HazardGrid& grid, std::unique_ptr<SpectralSource> source);
+    // A computer over `other`'s grid and search index whose values are `other`'s current
+    // reading, never checked against the file again (SpectralSource::fixedReadingOf): one per
+    // thread of a batch. `other` must not run meanwhile; afterwards both may run, each on its
+    // own thread.
+    static std::unique_ptr<SiteComputer> withFixedReadingOf(SiteComputer& other);
     ~SiteComputer();
     SiteComputer(const SiteComputer&) = delete;
     SiteComputer& operator=(const SiteComputer&) = delete;
@@ -91,9 +96,13 @@ public:
     const HazardGrid& grid() const { return m_grid; }
 
 private:
+    SiteComputer(const HazardGrid& grid,
+                 std::unique_ptr<SpectralSource> source,
+                 std::shared_ptr<const NearestPointIndex> index);
+
     const HazardGrid& m_grid;
     std::unique_ptr<SpectralSource> m_source;
-    std::unique_ptr<NearestPointIndex> m_index;
+    std::shared_ptr<const NearestPointIndex> m_index; // shared by the computers of a batch
     // The site texts of the last run and what they gave, so the next run at the same site (the
     // four limit states of an export or a batch row) skips the search.
     struct LastSite;

@@ -245,6 +245,12 @@ std::optional<StampT> stampOf(const std::filesystem::path& file)
 
 common::Expected<const GridValueTable*> SpectralSource::current()
 {
+    if (m_fixed) {
+        if (m_fixedError) {
+            return *m_fixedError;
+        }
+        return m_table.get();
+    }
     const std::optional<Stamp> before = stampOf<Stamp>(m_file);
     if (m_stamp && m_table && before && *before == *m_stamp) {
         return static_cast<const GridValueTable*>(m_table.get());
@@ -256,13 +262,25 @@ common::Expected<const GridValueTable*> SpectralSource::current()
     if (!table) {
         return table.error();
     }
-    m_table = std::make_unique<GridValueTable>(std::move(table).value());
+    m_table = std::make_shared<const GridValueTable>(std::move(table).value());
     // Reused later only when nothing changed during the reading either.
     const std::optional<Stamp> after = stampOf<Stamp>(m_file);
     if (before && after && *before == *after) {
         m_stamp = std::make_unique<Stamp>(*after);
     }
     return static_cast<const GridValueTable*>(m_table.get());
+}
+
+std::unique_ptr<SpectralSource> SpectralSource::fixedReadingOf(SpectralSource& other)
+{
+    auto fixed = std::make_unique<SpectralSource>(other.m_file);
+    fixed->m_fixed = true;
+    if (const common::Expected<const GridValueTable*> table = other.current(); !table) {
+        fixed->m_fixedError = table.error();
+    } else {
+        fixed->m_table = other.m_table;
+    }
+    return fixed;
 }
 
 LoadedGrid loadGridWithValues(const std::filesystem::path& databaseFile)
@@ -277,7 +295,7 @@ LoadedGrid loadGridWithValues(const std::filesystem::path& databaseFile)
     // Kept on the same terms as a reading of current(): only when nothing changed meanwhile.
     if (table && before && after && *before == *after) {
         ++source.m_readCount;
-        source.m_table = std::make_unique<GridValueTable>(std::move(table).value());
+        source.m_table = std::make_shared<const GridValueTable>(std::move(table).value());
         source.m_stamp = std::make_unique<SpectralSource::Stamp>(*after);
     }
     return loaded;

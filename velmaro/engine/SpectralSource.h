@@ -90,6 +90,12 @@ public:
     // call.
     common::Expected<const GridValueTable*> current();
 
+    // A source that gives `other`'s current reading (or its error) from now on without asking the
+    // file system again: one per thread of a batch, which checks its database once at the start.
+    // The reading is shared, not copied; it is never changed, so the sources may run on
+    // different threads.
+    static std::unique_ptr<SpectralSource> fixedReadingOf(SpectralSource& other);
+
     const std::filesystem::path& databaseFile() const { return m_file; }
     // How many times the file has been read, for tests of the reuse rule.
     int readCount() const { return m_readCount; }
@@ -99,7 +105,9 @@ private:
     struct Stamp;
     std::filesystem::path m_file;
     std::unique_ptr<Stamp> m_stamp; // of the kept reading; null when none may be reused
-    std::unique_ptr<GridValueTable> m_table;
+    std::shared_ptr<const GridValueTable> m_table;
+    std::optional<common::Error> m_fixedError; // of a fixed reading that failed
+    bool m_fixed = false;                      // the reading is never checked again
     int m_readCount = 0;
 };
 

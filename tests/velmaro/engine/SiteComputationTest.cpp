@@ -338,6 +338,28 @@ TEST_F(SiteComputationTest, UnchangedDatabaseIsReadOnce)
     EXPECT_EQ((*table)->values(101, 0)->ag, 9.0F);
 }
 
+// A batch checks its database once: the computers of its threads keep the reading (or the
+// failure) of the moment they were made, whatever happens to the file afterwards.
+TEST_F(SiteComputationTest, FixedReadingIgnoresLaterChangesOfTheFile)
+{
+    SiteComputer computer(m_grid, m_file);
+    const std::unique_ptr<SiteComputer> fixed = SiteComputer::withFixedReadingOf(computer);
+    ASSERT_TRUE(runSql(m_file, "UPDATE \"Tabella mappatura sismica\" SET \"TR475 Ag\" = 1.25;")
+                    .has_value());
+    EXPECT_EQ(fixed->Calcola(site("9.5", "45.5")).site.Ag, 2.5F);
+    EXPECT_EQ(computer.Calcola(site("9.5", "45.5")).site.Ag, 1.25F);
+
+    std::filesystem::remove(m_file);
+    EXPECT_EQ(fixed->Calcola(site("9.5", "45.5")).site.Ag, 2.5F);
+    const std::unique_ptr<SiteComputer> fixedFailure = SiteComputer::withFixedReadingOf(computer);
+    const SiteOutput missing = fixedFailure->Calcola(site("9.5", "45.5"));
+    ASSERT_TRUE(missing.databaseError.has_value());
+    EXPECT_EQ(missing.databaseError->code, common::ErrorCode::NotFound);
+    EXPECT_EQ(missing.text10, "");
+    ASSERT_TRUE(runSql(m_file, gridTableSql()).has_value());
+    EXPECT_TRUE(fixedFailure->Calcola(site("9.5", "45.5")).databaseError.has_value());
+}
+
 // A grid table written by hand: duplicates, a missing column, an empty grid, exactly 100 km.
 class HandGridTest : public testing::Test
 {
