@@ -355,7 +355,7 @@ TEST_F(SiteComputationTest, FixedReadingIgnoresLaterChangesOfTheFile)
     const SiteOutput missing = fixedFailure->Calcola(site("9.5", "45.5"));
     ASSERT_TRUE(missing.databaseError.has_value());
     EXPECT_EQ(missing.databaseError->code, common::ErrorCode::NotFound);
-    EXPECT_EQ(missing.text10, "");
+    EXPECT_EQ(missing.agMs2, "");
     ASSERT_TRUE(runSql(m_file, gridTableSql()).has_value());
     EXPECT_TRUE(fixedFailure->Calcola(site("9.5", "45.5")).databaseError.has_value());
 }
