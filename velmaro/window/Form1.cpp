@@ -31,6 +31,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
@@ -86,6 +87,22 @@ std::string toStd(const QString& text)
 } // namespace
 
 namespace {
+
+// A label of one line that shows as much of its text as fits, ending in "…" when cut.
+class OneLineLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
 
 QLabel* caption(const QString& text)
 {
@@ -247,6 +264,14 @@ void Form1::buildControls()
     m_siteNotes->setObjectName(u"SiteNotes"_s);
     m_siteNotes->setSpacing(kRowSpacing);
     grid1->addLayout(m_siteNotes, 2, 0, 1, 3);
+    // Why the values are empty, on one line that never widens the window; the tool tip holds
+    // the whole text when the line is too short for it.
+    m_siteNote = new OneLineLabel;
+    m_siteNote->setTextFormat(Qt::PlainText);
+    m_siteNote->setObjectName(u"SiteNote"_s);
+    m_siteNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_siteNote->setMinimumHeight(m_siteNote->fontMetrics().lineSpacing());
+    m_siteNotes->addWidget(m_siteNote);
 
     // "Parametri vari": the design situation.
     QGroupBox* frame3 = frame(u"Frame3"_s, u"Parametri vari"_s);
@@ -708,8 +733,13 @@ void Form1::Calcola()
     for (const int box : {7, 8}) {
         m_text[box]->setText(m_text[box]->text().replace(u'.', mark));
     }
-    // A database failure leaves the parameter boxes empty; the user is told nothing more.
-    if (m_output.drawRequested) {
+    const QString note = fromStd(engine::emptyResultNote(m_output));
+    m_siteNote->setText(note);
+    m_siteNote->setToolTip(note);
+    // Empty boxes empty the maps too: the previous site must not stay on them.
+    const bool empty = m_output.emptyReason != engine::EmptyReason::None;
+    if (m_output.drawRequested || (empty && m_mapsShowSite)) {
+        m_mapsShowSite = m_output.drawRequested;
         m_maps->Draw(*this);
     }
     for (const std::function<void()>& listener : m_listeners) {

@@ -16,6 +16,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QRadioButton;
@@ -170,6 +171,8 @@ private:
     // sito") and the interpolated values (in "Parametri spettrali interpolati").
     QWidget* m_client = nullptr; // everything between the menu bar and the status bar
     QVBoxLayout* m_siteNotes = nullptr;
+    QLabel* m_siteNote = nullptr; // "SiteNote": why the values are empty, or nothing
+    bool m_mapsShowSite = false;  // the last Draw was of a computed site
     QVBoxLayout* m_resultNotes = nullptr;
     QWidget* m_picture1 = nullptr;
     QWidget* m_picture2 = nullptr;

@@ -8,7 +8,6 @@
 #include "velmaro/maps/widgets/MapPicture.h"
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
 #include "velmaro/window/Form1.h"
-#include "tools/cli/Commands.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +20,8 @@
 #include <cmath>
 #include <memory>
 #include <sstream>
+
+#include "tools/cli/Commands.h"
 
 using namespace Qt::StringLiterals;
 using velmaro::maps::MapView;
@@ -220,6 +221,18 @@ void MapWidgetsTest::mapsShowTheGridAtStartUpAndTheSiteAfterAChoice()
     const double dpi = w.pane.picture1()->logicalDpiX();
     const QPoint site = pixelOf(w.pane.view(), 42.3498, 13.3995, dpi); // the local map's view
     QCOMPARE(logicalPixel(map2->picture(), site), kRed);
+
+    // A typo empties the boxes, and the maps drop the site with them.
+    w.box(2)->selectAll();
+    QTest::keyClicks(w.box(2), u"abc"_s);
+    QCOMPARE(w.text(6), QString());
+    QVERIFY(isWhite(map2->picture()));
+    const QImage afterTypo = map1->picture();
+    for (int y = 0; y < afterTypo.height(); ++y) {
+        for (int x = 0; x < afterTypo.width(); ++x) {
+            QVERIFY(afterTypo.pixel(x, y) != kRed);
+        }
+    }
 }
 
 void MapWidgetsTest::clickingAMapTypesTheSiteAndComputesIt()

@@ -16,6 +16,7 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -66,6 +67,12 @@ float radians(double degrees)
 }
 
 // The result boxes of a run, Text3 to Text13.
+// The note line below the coordinates.
+QString noteOf(WindowRun& run)
+{
+    return run.form().findChild<QLabel*>(u"SiteNote"_s)->text();
+}
+
 QStringList results(WindowRun& run)
 {
     QStringList texts;
@@ -99,6 +106,7 @@ private slots:
     void damagedUsageFileIsResetAtStartUp();
     void chiudiSavesOnceAndDeletesTmpFilesFromMenuAndFromClosing();
     void badDatabaseAndCoordinatesKeepTheWindowWorking();
+    void italianAndDmsCoordinatesComputeAndBadOnesSayWhy();
     void hooksAreCalledAtTheirMoments();
 };
 
@@ -768,8 +776,10 @@ void Form1Test::badDatabaseAndCoordinatesKeepTheWindowWorking()
                  c.label);
         QCOMPARE(run.textOf(5), u"475"_s);
         run.type(2, u"42.3"_s);
+        run.type(1, u"13.4"_s);
         QCOMPARE(run.textOf(6), QString());
         QCOMPARE(run.dialogs.count(), 0);
+        QVERIFY2(noteOf(run).startsWith(u"Database non leggibile: "_s), qPrintable(noteOf(run)));
     }
 
     WindowRun run;
@@ -783,8 +793,53 @@ void Form1Test::badDatabaseAndCoordinatesKeepTheWindowWorking()
         run.type(2, text);
         QCOMPARE(run.textOf(2), text);
         QCOMPARE(run.textOf(5), u"475"_s);
+        QVERIFY(noteOf(run).startsWith(u"Coordinata non valida: "_s));
     }
     QVERIFY(runs > 200);
+}
+
+void Form1Test::italianAndDmsCoordinatesComputeAndBadOnesSayWhy()
+{
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    const auto typeSite = [&run](const QString& latitude, const QString& longitude) {
+        run.text(2)->selectAll();
+        run.type(2, latitude);
+        run.text(1)->selectAll();
+        run.type(1, longitude);
+    };
+    typeSite(u"42.354"_s, u"13.392"_s);
+    const QStringList expected = results(run);
+    QVERIFY(!expected.at(7).isEmpty()); // Text10
+    QCOMPARE(noteOf(run), QString());
+    const int draws = run.hooks.draws;
+
+    typeSite(u"42,354"_s, u"13,392"_s);
+    QCOMPARE(results(run), expected);
+    QCOMPARE(noteOf(run), QString());
+    typeSite(u"42°21'14.4\""_s, u"13 23 31.2 E"_s);
+    QCOMPARE(results(run), expected);
+
+    // A typo empties every box of the site and the maps, and says why.
+    typeSite(u"abc"_s, u"13,392"_s);
+    for (const int box : {6, 7, 8, 9, 10, 11, 12, 13}) {
+        QCOMPARE(run.textOf(box), QString());
+    }
+    QCOMPARE(run.form().siteResult().Nearest[1], std::int16_t{0});
+    QVERIFY(run.hooks.draws > draws); // the maps were redrawn without the site
+    QCOMPARE(noteOf(run).left(36), u"Coordinata non valida: la latitudine"_s);
+
+    typeSite(u"48.14"_s, u"11.58"_s); // Munich
+    QCOMPARE(noteOf(run), u"Nessun nodo del reticolo entro 100 km: il sito è fuori dal "
+                          u"territorio coperto"_s);
+    typeSite(u"95"_s, u"-200"_s);
+    QVERIFY(noteOf(run).startsWith(u"Coordinata non valida: la latitudine va da -90° a 90°"_s));
+    run.text(2)->setText(QString(10000, u'4')); // pasted, then any key computes
+    run.text(1)->setText(QString(1, QChar(0)));
+    QTest::keyClick(run.text(1), Qt::Key_Shift);
+    QVERIFY(noteOf(run).startsWith(u"Coordinata non valida: "_s));
+    QCOMPARE(run.textOf(10), QString());
 }
 
 void Form1Test::hooksAreCalledAtTheirMoments()
