@@ -4,6 +4,7 @@
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/SiteResult.h"
 #include "velmaro/export/SpreadsheetExport.h"
+#include "velmaro/window/SiteState.h"
 #include "velmaro/window/SiteWindow.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ namespace velmaro::exporting {
 
 namespace {
 
-// The window's controls as the export reads them.
+// The window's site state as the export reads it.
 class WindowPanel final : public LimitStatePanel
 {
 public:
@@ -20,33 +21,31 @@ public:
         : m_window(window)
     {}
 
-    std::string agMs2() const override { return text(QStringLiteral("Text10")); }
-    std::string nominalLife() const override { return text(QStringLiteral("Combo1")); }
-    std::string useClass() const override { return text(QStringLiteral("Combo2")); }
-    std::string limitState() const override { return text(QStringLiteral("Combo3")); }
+    std::string agMs2() const override { return m_window.siteState().output.agMs2; }
+    std::string nominalLife() const override { return m_window.siteState().input.nominalLife; }
+    std::string useClass() const override { return m_window.siteState().input.useClass; }
+    std::string limitState() const override { return m_window.siteState().input.limitState; }
     void selectLimitState(const std::string& limitState) override
     {
         m_window.selectLimitState(QString::fromStdString(limitState));
     }
-    engine::SiteResult siteResult() const override { return m_window.siteResult(); }
+    engine::SiteResult siteResult() const override { return m_window.siteState().output.site; }
 
-    // The municipality of Combo4 names the site only while the boxes hold its coordinates.
+    // The chosen municipality names the site only while the boxes hold its coordinates.
     std::string siteName() const override
     {
-        const std::string municipality = text(QStringLiteral("Combo4"));
-        if (municipality.empty()) {
+        const window::SiteState site = m_window.siteState();
+        if (site.municipality.empty()) {
             return {};
         }
         const catalogue::MunicipalityChoice choice =
-            catalogue::chooseMunicipality(m_window.catalogue(), municipality);
-        const bool sameSite = choice.latitude == text(QStringLiteral("Text2"))
-                              && choice.longitude == text(QStringLiteral("Text1"));
-        return sameSite ? municipality : std::string();
+            catalogue::chooseMunicipality(m_window.catalogue(), site.municipality);
+        const bool sameSite = choice.latitude == site.input.latitudeText
+                              && choice.longitude == site.input.longitudeText;
+        return sameSite ? site.municipality : std::string();
     }
 
 private:
-    std::string text(const QString& name) const { return m_window.controlText(name).toStdString(); }
-
     window::SiteWindow& m_window;
 };
 

@@ -10,7 +10,7 @@
 namespace velmaro::exporting {
 
 // The export behind the main window's "Esporta in Excel": runs exportAndOpen over the window's
-// controls and shows a failure in a message box with the title "Velmaro" (an error icon, or a
+// site state and shows a failure in a message box with the title "Velmaro" (an error icon, or a
 // warning when the file was written but could not be opened). Shows nothing on success.
 class WindowExport final : public window::ExportSink
 {

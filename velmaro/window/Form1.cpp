@@ -706,13 +706,7 @@ void Form1::Calcola()
         m_siteText1 = m_text[1]->text();
         m_siteText2 = m_text[2]->text();
     }
-    const engine::SiteInput input{.longitudeText = toStd(m_text[1]->text()),
-                                  .latitudeText = toStd(m_text[2]->text()),
-                                  .regionText = toStd(m_text[15]->text()),
-                                  .nominalLife = toStd(m_combo1->currentText()),
-                                  .useClass = toStd(m_combo2->currentText()),
-                                  .limitState = toStd(m_combo3->currentText())};
-    m_output = m_computer->Calcola(input);
+    m_output = m_computer->Calcola(siteInput());
     // Boxes Text3..Text13 in order.
     const std::string* texts[] = {&m_output.referencePeriod,
                                   &m_output.exceedanceProbability,
@@ -742,9 +736,25 @@ void Form1::Calcola()
         m_mapsShowSite = m_output.drawRequested;
         m_maps->Draw(*this);
     }
-    for (const std::function<void()>& listener : m_listeners) {
-        listener();
-    }
+    emit siteComputed(siteState());
+}
+
+engine::SiteInput Form1::siteInput() const
+{
+    return {.longitudeText = toStd(m_text[1]->text()),
+            .latitudeText = toStd(m_text[2]->text()),
+            .regionText = toStd(m_text[15]->text()),
+            .nominalLife = toStd(m_combo1->currentText()),
+            .useClass = toStd(m_combo2->currentText()),
+            .limitState = toStd(m_combo3->currentText())};
+}
+
+SiteState Form1::siteState() const
+{
+    return {.input = siteInput(),
+            .output = m_output,
+            .province = toStd(m_text[14]->text()),
+            .municipality = toStd(m_combo4->currentText())};
 }
 
 void Form1::selectItem(QComboBox& list, const QString& text)
@@ -831,7 +841,8 @@ void Form1::selectLimitState(const QString& limitState)
 void Form1::addCalcolaListener(std::function<void()> listener)
 {
     if (listener) {
-        m_listeners.push_back(std::move(listener));
+        connect(this, &Form1::siteComputed, this,
+                [listener = std::move(listener)](const SiteState&) { listener(); });
     }
 }
 

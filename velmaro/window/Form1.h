@@ -4,6 +4,7 @@
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteComputation.h"
+#include "velmaro/window/SiteState.h"
 #include "velmaro/window/SiteWindow.h"
 #include "velmaro/window/UpdateHook.h"
 
@@ -93,9 +94,7 @@ public:
     QString programFolder() const override { return m_programFolder; }
     const engine::HazardGrid& grid() const override { return m_grid; }
     const catalogue::Catalogue& catalogue() const override { return m_catalogue; }
-    const engine::SiteResult& siteResult() const override { return m_output.site; }
-    const engine::SiteOutput& lastOutput() const override { return m_output; }
-    QString controlText(const QString& objectName) const override;
+    SiteState siteState() const override;
     void selectLimitState(const QString& limitState) override;
     void addCalcolaListener(std::function<void()> listener) override;
     QAction* addMenuItem(const QString& menuObjectName, const QString& caption) override;
@@ -106,7 +105,16 @@ public:
     void setDownloadPanelText(const QString& text) override;
     void endWithoutShutDown() override;
 
+    // What the last site computation gave, and its site in radians with the four nearest points.
+    const engine::SiteOutput& lastOutput() const { return m_output; }
+    const engine::SiteResult& siteResult() const { return m_output.site; }
+    // The current text of a box or list by its objectName ("Text1" .. "Text15",
+    // "Combo1" .. "Combo6"); empty for any other name.
+    QString controlText(const QString& objectName) const;
+
 signals:
+    // A site computation has ended: the boxes are written and the maps drawn.
+    void siteComputed(const velmaro::window::SiteState& state);
     // The run has ended: the process is to end now (main quits the event loop). Emitted once.
     void runEnded();
 
@@ -128,6 +136,8 @@ private:
     void CaricaDatabase();
     void chooseMunicipality();
     void selectItem(QComboBox& list, const QString& text);
+    // The one place where the controls become the computation's input.
+    engine::SiteInput siteInput() const;
     void endRun();
     QString path(const QString& name) const;
 
@@ -152,7 +162,6 @@ private:
     bool m_startedUp = false;
     bool m_ended = false;
     bool m_fitted = false;
-    std::vector<std::function<void()>> m_listeners;
     // Text1 and Text2 as the last computation or municipality choice left them.
     QString m_siteText1;
     QString m_siteText2;

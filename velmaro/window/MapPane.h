@@ -19,10 +19,10 @@ public:
     virtual void attach(QWidget& picture1, QWidget& picture2) = 0;
 
     // Draw: redraws the whole-grid map and then the local map from window.grid(),
-    // window.catalogue(), window.siteResult() and the text of "Text6". Called once the hazard grid
-    // is loaded at start-up, at the end of every site computation that ends by drawing, and
-    // after one that leaves the values empty, so the maps never keep a previous site.
-    // Must not throw.
+    // window.catalogue() and the last computation's site and nearest point in
+    // window.siteState(). Called once the hazard grid is loaded at start-up, at the end of every
+    // site computation that ends by drawing, and after one that leaves the values empty, so the
+    // maps never keep a previous site. Must not throw.
     virtual void Draw(const SiteWindow& window) = 0;
 };
 

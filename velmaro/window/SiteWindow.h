@@ -12,14 +12,14 @@ class Dialogs;
 }
 namespace velmaro::engine {
 struct HazardGrid;
-struct SiteResult;
-struct SiteOutput;
-} // namespace velmaro::engine
+}
 namespace velmaro::catalogue {
 struct Catalogue;
 }
 
 namespace velmaro::window {
+
+struct SiteState;
 
 // The main window as the parts that plug into it (maps, export, spectra) see it: the state of the
 // run, read-only, and the few actions they may take. Implemented by Form1; alive as long as the
@@ -39,19 +39,12 @@ public:
     // The grid and the catalogue loaded at start-up (empty before, and for a missing database).
     virtual const engine::HazardGrid& grid() const = 0;
     virtual const catalogue::Catalogue& catalogue() const = 0;
-    // What the last site computation left: the site in radians, the four nearest points, Ag
-    // (tenths of g), F0, Tc (s); all zeros before the first one.
-    virtual const engine::SiteResult& siteResult() const = 0;
-    // The texts the last site computation wrote into the result boxes, with its SiteResult.
-    virtual const engine::SiteOutput& lastOutput() const = 0;
+    // The site as the window holds it now, with what the last site computation gave.
+    virtual SiteState siteState() const = 0;
 
-    // The current text of a box or list by its objectName ("Text1" .. "Text15",
-    // "Combo1" .. "Combo6"); empty for any other name.
-    virtual QString controlText(const QString& objectName) const = 0;
-
-    // Selects `limitState` ("SLO", "SLD", "SLV", "SLC") in Combo3 as a user's choice would; the
-    // site computation has run to its end when this returns. A text that is not an item of
-    // Combo3 changes nothing.
+    // Selects `limitState` ("SLO", "SLD", "SLV", "SLC") in the limit-state list as a user's
+    // choice would; the site computation has run to its end when this returns. A text that is
+    // not an item of the list changes nothing.
     virtual void selectLimitState(const QString& limitState) = 0;
 
     // `listener` runs after every site computation, once the boxes are written and the maps

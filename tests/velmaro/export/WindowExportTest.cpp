@@ -8,6 +8,7 @@
 #include "velmaro/engine/SiteComputation.h"
 #include "velmaro/export/SpreadsheetExport.h"
 #include "velmaro/export/Workbook.h"
+#include "velmaro/window/SiteState.h"
 #include "velmaro/window/SiteWindow.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ using testing::ScratchFolder;
 
 const std::chrono::system_clock::time_point kNow{std::chrono::seconds(1798700000)};
 
-// The main window as the export sees it: control texts by name, a limit-state list that
-// "computes" from a table, and the catalogue with one municipality.
+// The main window as the export sees it: the site state (kept as control texts by name), a
+// limit-state list that "computes" from a table, and the catalogue with one municipality.
 class FakeSiteWindow final : public window::SiteWindow
 {
 public:
@@ -59,9 +60,23 @@ public:
     }
     const engine::HazardGrid& grid() const override { return m_grid; }
     const catalogue::Catalogue& catalogue() const override { return m_catalogue; }
-    const engine::SiteResult& siteResult() const override { return m_output.site; }
-    const engine::SiteOutput& lastOutput() const override { return m_output; }
-    QString controlText(const QString& objectName) const override
+    window::SiteState siteState() const override
+    {
+        const auto text = [this](const char* name) {
+            return controlText(QString::fromLatin1(name)).toStdString();
+        };
+        return {.input = {.longitudeText = text("Text1"),
+                          .latitudeText = text("Text2"),
+                          .regionText = text("Text15"),
+                          .nominalLife = text("Combo1"),
+                          .useClass = text("Combo2"),
+                          .limitState = text("Combo3")},
+                .output = m_output,
+                .province = text("Text14"),
+                .municipality = text("Combo4")};
+    }
+    const engine::SiteResult& siteResult() const { return m_output.site; }
+    QString controlText(const QString& objectName) const
     {
         const auto found = m_texts.find(objectName.toStdString());
         return found == m_texts.end() ? QString() : QString::fromStdString(found->second);

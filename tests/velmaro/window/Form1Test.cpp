@@ -536,6 +536,9 @@ void Form1Test::choosingAMunicipalityFillsTheBoxesAndComputes()
     QVERIFY(run.startUp());
     int runs = 0;
     run.form().addCalcolaListener([&] { ++runs; });
+    velmaro::window::SiteState published;
+    QObject::connect(&run.form(), &velmaro::window::Form1::siteComputed, &run.form(),
+                     [&](const velmaro::window::SiteState& state) { published = state; });
 
     QVERIFY(run.pick(4, u"L'Aquila (AQ)"_s));
     QCOMPARE(runs, 1);
@@ -547,6 +550,25 @@ void Form1Test::choosingAMunicipalityFillsTheBoxesAndComputes()
     QVERIFY(!run.textOf(6).isEmpty());
     QVERIFY(!run.textOf(10).isEmpty());
     QCOMPARE(run.form().lastOutput().agMs2, run.textOf(10).toStdString());
+    // The published state holds what the controls show, by meaning.
+    const struct
+    {
+        const std::string& published;
+        QString shown;
+    } fields[] = {{published.input.longitudeText, run.textOf(1)},
+                  {published.input.latitudeText, run.textOf(2)},
+                  {published.input.regionText, run.textOf(15)},
+                  {published.input.nominalLife, run.combo(1)->currentText()},
+                  {published.input.useClass, run.combo(2)->currentText()},
+                  {published.input.limitState, run.combo(3)->currentText()},
+                  {published.province, run.textOf(14)},
+                  {published.municipality, run.combo(4)->currentText()},
+                  {published.output.returnPeriod, run.textOf(5)},
+                  {published.output.nearestCode, run.textOf(6)},
+                  {published.output.agG, run.textOf(13)}};
+    for (const auto& field : fields) {
+        QCOMPARE(QString::fromStdString(field.published), field.shown);
+    }
 
     // Stored empty coordinates empty the boxes; the site is then (0, 0).
     QVERIFY(run.pick(4, u"Senzadati (RM)"_s));
@@ -861,7 +883,7 @@ void Form1Test::hooksAreCalledAtTheirMoments()
     run.hooks.onExport = [&](velmaro::window::SiteWindow& window) {
         for (const QString& state : {u"SLO"_s, u"SLD"_s, u"SLV"_s, u"SLC"_s}) {
             window.selectLimitState(state);
-            seen.append(window.controlText(u"Text5"_s));
+            seen.append(QString::fromStdString(window.siteState().output.returnPeriod));
         }
         window.selectLimitState(u"SLV"_s);
     };

@@ -1,6 +1,7 @@
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
 
 #include "velmaro/maps/widgets/MapPicture.h"
+#include "velmaro/window/SiteState.h"
 #include "velmaro/window/SiteWindow.h"
 
 #include <QCoreApplication>
@@ -54,9 +55,10 @@ void MapWidgetsPane::Draw(const window::SiteWindow& window)
     m_lastWindow = &window;
     m_lastWindowWidget = m_picture1->window();
     m_renderer.setSurface(surfaceFor(*m_picture1));
-    const std::string nearestCode = window.controlText(u"Text6"_s).toStdString();
+    const window::SiteState site = window.siteState();
     m_viewBeforeLastDraw = m_view;
-    m_renderer.Draw(m_view, {window.grid(), window.catalogue(), window.siteResult(), nearestCode});
+    m_renderer.Draw(m_view,
+                    {window.grid(), window.catalogue(), site.output.site, site.output.nearestCode});
     const double dpi = m_renderer.surface().dotsPerInch;
     m_picture1->setPicture(m_renderer.picture1(), m_renderer.picture1View(), dpi);
     m_picture2->setPicture(m_renderer.picture2(), m_renderer.picture2View(), dpi);

@@ -7,6 +7,7 @@
 #include "velmaro/spectra/report/ReportData.h"
 #include "velmaro/spectra/report/SpectraChart.h"
 #include "velmaro/window/ProgramVersion.h"
+#include "velmaro/window/SiteState.h"
 #include "velmaro/window/SiteWindow.h"
 
 #include <QAction>
@@ -68,18 +69,6 @@ std::filesystem::path databaseOf(const window::SiteWindow& site)
 {
     return std::filesystem::path(
         QDir(site.programFolder()).filePath(u"Database.mdb"_s).toStdU16String());
-}
-
-engine::SiteInput inputOf(const window::SiteWindow& site)
-{
-    engine::SiteInput input;
-    input.longitudeText = toStd(site.controlText(u"Text1"_s));
-    input.latitudeText = toStd(site.controlText(u"Text2"_s));
-    input.regionText = toStd(site.controlText(u"Text15"_s));
-    input.nominalLife = toStd(site.controlText(u"Combo1"_s));
-    input.useClass = toStd(site.controlText(u"Combo2"_s));
-    input.limitState = toStd(site.controlText(u"Combo3"_s));
-    return input;
 }
 
 } // namespace
@@ -258,7 +247,7 @@ void SpectraWindow::refresh()
         m_computer = std::make_unique<engine::SiteComputer>(grid, databaseOf(m_site));
         m_computerGrid = &grid;
     }
-    const engine::SiteInput input = inputOf(m_site);
+    const engine::SiteInput input = m_site.siteState().input;
     std::array<HazardParameters, 4> hazard{};
     for (std::size_t i = 0; i < kLimitStates.size(); ++i) {
         engine::SiteInput one = input;
@@ -417,19 +406,20 @@ common::Expected<void> SpectraWindow::exportCsv(const QString& file)
 common::Expected<void> SpectraWindow::writeReport(const QString& file)
 {
     refresh();
+    const window::SiteState site = m_site.siteState();
     ReportRequest request;
-    request.province = toStd(m_site.controlText(u"Text14"_s));
+    request.province = site.province;
     // The main window empties the province once the coordinates no longer belong to the chosen
     // municipality; the report must not name it for a site typed elsewhere.
     if (!request.province.empty()) {
-        request.municipality = toStd(m_site.controlText(u"Combo4"_s));
+        request.municipality = site.municipality;
     }
     request.conditions = conditions();
     request.factors = factors();
     request.chartComponent = component();
     request.programVersion = window::ProgramVersion;
     request.databaseFile = databaseOf(m_site);
-    common::Expected<ReportData> report = gatherReportData(*m_computer, inputOf(m_site), request);
+    common::Expected<ReportData> report = gatherReportData(*m_computer, site.input, request);
     if (!report) {
         fail(u"Nessun valore al sito: la relazione non può essere scritta."_s);
         return report.error();

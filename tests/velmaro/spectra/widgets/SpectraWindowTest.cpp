@@ -5,6 +5,7 @@
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteComputation.h"
+#include "velmaro/window/SiteState.h"
 #include "velmaro/window/SiteWindow.h"
 
 #include <QAction>
@@ -34,8 +35,8 @@ using namespace velmaro::spectra;
 
 namespace {
 
-// The main window as the spectra window sees it: boxes by name, the loaded grid, the listeners
-// of the site computation and a "File" menu.
+// The main window as the spectra window sees it: the site state (kept as boxes by name), the
+// loaded grid, the listeners of the site computation and a "File" menu.
 class FakeSiteWindow final : public window::SiteWindow
 {
 public:
@@ -57,11 +58,20 @@ public:
     QString programFolder() const override { return m_folder; }
     const engine::HazardGrid& grid() const override { return m_grid; }
     const catalogue::Catalogue& catalogue() const override { return m_catalogue; }
-    const engine::SiteResult& siteResult() const override { return m_output.site; }
-    const engine::SiteOutput& lastOutput() const override { return m_output; }
-    QString controlText(const QString& objectName) const override
+    window::SiteState siteState() const override
     {
-        return m_texts.value(objectName);
+        const auto text = [this](const QString& name) {
+            return m_texts.value(name).toStdString();
+        };
+        return {.input = {.longitudeText = text(u"Text1"_s),
+                          .latitudeText = text(u"Text2"_s),
+                          .regionText = text(u"Text15"_s),
+                          .nominalLife = text(u"Combo1"_s),
+                          .useClass = text(u"Combo2"_s),
+                          .limitState = text(u"Combo3"_s)},
+                .output = m_output,
+                .province = text(u"Text14"_s),
+                .municipality = text(u"Combo4"_s)};
     }
     void selectLimitState(const QString& limitState) override
     {
