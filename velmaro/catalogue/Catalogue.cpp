@@ -17,7 +17,7 @@ constexpr const char* kProvinceTable = "Tabella province";
 constexpr const char* kMunicipalityTable = "Tabella comuni";
 
 // The positions of a loader's columns in its reader, -1 for a column the table lacks.
-using Columns = std::array<int, 4>;
+using Columns = std::array<int, 5>;
 
 // Reads the rows of `table` in table order into a 1-based list; only the named columns are
 // read, and `fill` converts one row given their positions.
@@ -36,7 +36,7 @@ std::vector<Row> loadRows(const std::filesystem::path& databaseFile,
     if (!reader) {
         return rows;
     }
-    Columns columns{-1, -1, -1, -1};
+    Columns columns{-1, -1, -1, -1, -1};
     std::size_t k = 0;
     for (const std::string_view name : names) {
         columns[k++] = reader->column(name).value_or(-1);
@@ -95,17 +95,32 @@ std::vector<ProvinceRow> CaricaProvince(const std::filesystem::path& databaseFil
         });
 }
 
-std::vector<MunicipalityRow> CaricaComuni(const std::filesystem::path& databaseFile)
+namespace {
+
+// The municipalities and, when `otherNames` is given, their names in the other language.
+std::vector<MunicipalityRow> loadComuni(const std::filesystem::path& databaseFile,
+                                        std::vector<std::string>* otherNames)
 {
     return loadRows<MunicipalityRow>(
-        databaseFile, kMunicipalityTable, {"Comune", "Latitudine", "Longitudine", "Provincia"},
-        [](const common::TableReader& reader, const Columns& at, MunicipalityRow& row) {
+        databaseFile, kMunicipalityTable,
+        {"Comune", "Latitudine", "Longitudine", "Provincia", "ComuneAltraLingua"},
+        [otherNames](const common::TableReader& reader, const Columns& at, MunicipalityRow& row) {
             readText(reader, at[0], row.Comune);
             // An empty text or a null leaves the coordinate empty.
             readText(reader, at[1], row.Latitudine);
             readText(reader, at[2], row.Longitudine);
             readInt16(reader, at[3], row.Provincia);
+            if (otherNames != nullptr) {
+                readText(reader, at[4], otherNames->emplace_back());
+            }
         });
+}
+
+} // namespace
+
+std::vector<MunicipalityRow> CaricaComuni(const std::filesystem::path& databaseFile)
+{
+    return loadComuni(databaseFile, nullptr);
 }
 
 Catalogue loadCatalogue(const std::filesystem::path& databaseFile)
@@ -113,7 +128,7 @@ Catalogue loadCatalogue(const std::filesystem::path& databaseFile)
     Catalogue catalogue;
     catalogue.Regioni = CaricaRegioni(databaseFile);
     catalogue.Province = CaricaProvince(databaseFile);
-    catalogue.Comuni = CaricaComuni(databaseFile);
+    catalogue.Comuni = loadComuni(databaseFile, &catalogue.AltraLingua);
     return catalogue;
 }
 

@@ -39,6 +39,10 @@ struct Catalogue
     std::vector<RegionRow> Regioni{RegionRow{}};
     std::vector<ProvinceRow> Province{ProvinceRow{}};
     std::vector<MunicipalityRow> Comuni{MunicipalityRow{}};
+    // The municipalities' names in the region's other language ("Bozen" for Bolzano), at the
+    // positions of Comuni; empty where there is none. May be shorter than Comuni: the rows
+    // beyond it have none.
+    std::vector<std::string> AltraLingua{std::string{}};
 
     std::int16_t regionCount() const { return static_cast<std::int16_t>(Regioni.size() - 1); }
     std::int16_t provinceCount() const { return static_cast<std::int16_t>(Province.size() - 1); }
@@ -54,7 +58,7 @@ std::vector<RegionRow> CaricaRegioni(const std::filesystem::path& databaseFile);
 std::vector<ProvinceRow> CaricaProvince(const std::filesystem::path& databaseFile);
 std::vector<MunicipalityRow> CaricaComuni(const std::filesystem::path& databaseFile);
 
-// All three loaders in their order.
+// All three loaders in their order, the names in the other language read with the municipalities.
 Catalogue loadCatalogue(const std::filesystem::path& databaseFile);
 
 // "Name (SG)" of municipality i (1-based), or nothing when its province number is not a row

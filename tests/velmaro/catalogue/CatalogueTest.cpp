@@ -1,6 +1,7 @@
 #include "velmaro/catalogue/Catalogue.h"
 
 #include "tests/support/db/FixtureDatabase.h"
+#include "velmaro/catalogue/MunicipalitySearch.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,32 @@ TEST(CatalogueRealData, LAquilaAndTheSardinianProvinces)
     ASSERT_TRUE(aq.has_value());
     EXPECT_EQ(aq->size(), 108U);
     expectFinderAgrees(c, 41); // the scan is slow: a spread sample of the texts
+
+    // The search over the whole national list, with the names in the other language.
+    const MunicipalitySearch search(c, *all);
+    struct Case
+    {
+        const char* typed;
+        std::vector<std::string> first;
+    };
+    const Case cases[] = {
+        {"aquila", {"L'Aquila (AQ)", "Aquila d'Arroscia (IM)"}},
+        {"AQUILA", {"L'Aquila (AQ)", "Aquila d'Arroscia (IM)"}},
+        {"Bolzano/Bozen", {"Bolzano (BZ)"}},
+        {"bozen", {"Bolzano (BZ)"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.typed);
+        const std::vector<std::string> found = search.find(row.typed, 50);
+        ASSERT_GE(found.size(), row.first.size());
+        EXPECT_EQ(std::vector<std::string>(found.begin(), found.begin() + row.first.size()),
+                  row.first);
+    }
+    const std::vector<std::string> citta = search.find("citta", 50);
+    EXPECT_NE(std::find(citta.begin(), citta.end(), "Città di Castello (PG)"), citta.end());
+    for (const std::string& text : search.find("sant'", 500)) {
+        EXPECT_NE(searchKey(text).find("sant'"), std::string::npos) << text;
+    }
 }
 
 } // namespace
