@@ -10,6 +10,7 @@
 #include "velmaro/window/Pictures.h"
 #include "velmaro/window/ProgramFolder.h"
 #include "velmaro/window/ProgramVersion.h"
+#include "velmaro/window/SearchPopup.h"
 #include "velmaro/window/SortedComboBox.h"
 #include "velmaro/window/StatusPanel.h"
 #include "velmaro/window/Twips.h"
@@ -213,6 +214,7 @@ void Form1::buildControls()
     m_combo4->setObjectName(u"Combo4"_s);
     m_combo4->setEditable(true);
     m_combo4->clearAll();
+    m_searchPopup = new SearchPopup(*m_combo4);
     grid5->addWidget(m_combo4, 0, 0, 1, 2);
     grid5->addWidget(caption(u"Provincia"_s), 1, 0);
     grid5->addWidget(box(14, true), 1, 1);
@@ -513,6 +515,13 @@ void Form1::connectControls()
         connect(designList, &QComboBox::activated, this, [this] { Calcola(); });
     }
     connect(m_combo4, &QComboBox::activated, this, [this] { chooseMunicipality(); });
+    connect(m_searchPopup, &SearchPopup::picked, this, [this](const QString& text) {
+        const int index = m_combo4->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0) {
+            m_combo4->setCurrentIndex(index);
+            chooseMunicipality();
+        }
+    });
     for (QRadioButton* option : {m_option1, m_option2, m_option3}) {
         connect(option, &QRadioButton::clicked, this, [this] { Filtro(); });
     }
@@ -665,6 +674,7 @@ void Form1::Filtro()
         items.append(fromStd(text));
     }
     m_combo4->replaceAll(std::move(items));
+    m_searchPopup->setSearch(catalogue::MunicipalitySearch(m_catalogue, *texts));
 }
 
 void Form1::chooseMunicipality()
@@ -700,9 +710,12 @@ void Form1::Calcola()
     }
     // Province and region belong to the coordinates they came with: once the user has changed
     // either box, a site typed after a Sardinian municipality must not get Sardinian values.
+    // The municipality box no longer names the site either.
     if (m_text[1]->text() != m_siteText1 || m_text[2]->text() != m_siteText2) {
         m_text[14]->clear();
         m_text[15]->clear();
+        m_combo4->setCurrentIndex(-1);
+        m_combo4->clearEditText();
         m_siteText1 = m_text[1]->text();
         m_siteText2 = m_text[2]->text();
     }

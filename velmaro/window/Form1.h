@@ -35,6 +35,7 @@ namespace velmaro::window {
 
 class ExportSink;
 class MapPane;
+class SearchPopup;
 class SortedComboBox;
 class StatusPanel;
 
@@ -170,6 +171,7 @@ private:
     QComboBox* m_combo2 = nullptr;
     QComboBox* m_combo3 = nullptr;
     SortedComboBox* m_combo4 = nullptr;
+    SearchPopup* m_searchPopup = nullptr; // the matches of what is typed into Combo4
     SortedComboBox* m_combo5 = nullptr;
     SortedComboBox* m_combo6 = nullptr;
     std::vector<QLineEdit*> m_text; // Text1..Text15 at their numbers; element 0 unused

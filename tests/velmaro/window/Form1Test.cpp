@@ -4,8 +4,10 @@
 #include "tests/velmaro/window/WindowFixture.h"
 #include "velmaro/engine/SiteResult.h"
 #include "velmaro/window/Pictures.h"
+#include "velmaro/window/SearchPopup.h"
 #include "velmaro/window/StatusPanel.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
@@ -100,6 +102,7 @@ private slots:
     void typedSiteAfterASardinianMunicipalityGetsItsOwnValues();
     void filtersNarrowTheMunicipalityList();
     void choosingAMunicipalityFillsTheBoxesAndComputes();
+    void typingInTheMunicipalityBoxListsMatchesAndPicksNothing();
     void pointCoordinatesFollowTheUsersDecimalMark();
     void enteringACoordinateBoxSelectsItsText();
     void usageStatisticsFollowTheClockAcrossMidnight();
@@ -592,6 +595,70 @@ void Form1Test::choosingAMunicipalityFillsTheBoxesAndComputes()
     QVERIFY(run.pick(2, u"IV"_s));
     QCOMPARE(runs, 5);
     QCOMPARE(run.textOf(3), u"100"_s);
+}
+
+void Form1Test::typingInTheMunicipalityBoxListsMatchesAndPicksNothing()
+{
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    run.form().show();
+    run.form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&run.form()));
+    run.type(2, u"42.36"_s);
+    run.type(1, u"13.38"_s);
+    const QStringList typedSite = results(run);
+    auto* search = run.form().findChild<velmaro::window::SearchPopup*>();
+    QVERIFY(search != nullptr);
+    auto* list = qobject_cast<QAbstractItemView*>(search->popup());
+    QLineEdit* edit = run.combo(4)->lineEdit();
+    const auto siteIsUnchanged = [&] {
+        return run.textOf(2) == u"42.36"_s && run.textOf(1) == u"13.38"_s
+               && run.textOf(14).isEmpty() && results(run) == typedSite;
+    };
+
+    // Typing lists the matches; Enter with no entry highlighted, Tab and leaving the box pick
+    // nothing, not even a text that equals an entry.
+    edit->setFocus();
+    QTest::keyClicks(edit, u"AQUILA"_s);
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(search->shown(), QStringList{u"L'Aquila (AQ)"_s});
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(siteIsUnchanged());
+    edit->clear();
+    QTest::keyClicks(edit, u"Roma (RM)"_s);
+    QCOMPARE(search->shown(), QStringList{u"Roma (RM)"_s});
+    QTest::keyClick(list, Qt::Key_Tab);
+    QTest::keyClick(edit, Qt::Key_Return);
+    emit edit->editingFinished();
+    QVERIFY(siteIsUnchanged());
+    QCOMPARE(run.combo(4)->currentText(), u"Roma (RM)"_s);
+
+    // Enter on the highlighted entry picks it.
+    edit->clear();
+    QTest::keyClicks(edit, u"a"_s);
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(search->shown().first(), u"aielli (AQ)"_s); // the start of a name before "Avezzano"
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(run.textOf(2), u"42.0810"_s);
+    QCOMPARE(run.textOf(14), u"L'Aquila"_s);
+    QCOMPARE(run.combo(4)->currentText(), u"aielli (AQ)"_s);
+
+    // A click picks too.
+    edit->clear();
+    QTest::keyClicks(edit, u"ROMA"_s);
+    QTRY_VERIFY(list->isVisible());
+    const QModelIndex roma = list->model()->index(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(roma).center());
+    QCOMPARE(run.textOf(2), u"41.8931"_s);
+    QCOMPARE(run.textOf(15), u"Lazio"_s);
+
+    // Once the coordinates are no longer the municipality's, the box is emptied.
+    run.text(1)->selectAll();
+    run.type(1, u"12.6"_s);
+    QCOMPARE(run.combo(4)->currentText(), QString());
+    QCOMPARE(run.textOf(15), QString());
 }
 
 void Form1Test::pointCoordinatesFollowTheUsersDecimalMark()
