@@ -822,8 +822,9 @@ TEST_F(CliOnRealData, BatchOverEveryMunicipality)
         }
         sardegna += row.at("region") == "Sardegna" ? 1 : 0;
     }
-    // Sardinia has its fixed values; of the rest only Lampedusa lies beyond 100 km of the grid.
-    EXPECT_EQ(withoutValues, std::vector<std::string>{"Lampedusa e Linosa (AG)"});
+    // Sardinia has its fixed values, the other islands their constant values: Lampedusa, beyond
+    // 100 km of the grid, too.
+    EXPECT_EQ(withoutValues, std::vector<std::string>{});
     EXPECT_EQ(sardegna, 377);
 }
 

@@ -56,20 +56,25 @@ PeriodValues interpolateInPeriod(
                         interpolateInPeriod(v1.Tc, v2.Tc, periodYears, tr1Years, tr2Years)};
 }
 
-PeriodValues sardegnaValues(int periodYears)
+PeriodValues valuesAtPeriod(const std::array<PeriodValues, 9>& rows, int periodYears)
 {
     if (periodYears <= kTabulatedPeriods.front()) {
-        return kSardegnaRows.front();
+        return rows.front();
     }
     if (periodYears >= kTabulatedPeriods.back()) {
-        return kSardegnaRows.back();
+        return rows.back();
     }
     if (const std::optional<std::size_t> row = tabulatedPeriodIndex(periodYears)) {
-        return kSardegnaRows[*row];
+        return rows[*row];
     }
     const auto [tr1, tr2] = *bracketingPeriods(periodYears);
-    return interpolateInPeriod(kSardegnaRows[*tabulatedPeriodIndex(tr1)],
-                               kSardegnaRows[*tabulatedPeriodIndex(tr2)], periodYears, tr1, tr2);
+    return interpolateInPeriod(rows[*tabulatedPeriodIndex(tr1)], rows[*tabulatedPeriodIndex(tr2)],
+                               periodYears, tr1, tr2);
+}
+
+PeriodValues sardegnaValues(int periodYears)
+{
+    return valuesAtPeriod(kSardegnaRows, periodYears);
 }
 
 } // namespace velmaro::engine

@@ -2,6 +2,7 @@
 
 #include "velmaro/engine/SpectralSource.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -19,6 +20,11 @@ float interpolateInPeriod(float p1, float p2, int periodYears, int tr1Years, int
 // ag, F0 and Tc* at `periodYears`, each interpolated as above between the values of TR1 and TR2.
 PeriodValues interpolateInPeriod(
     const PeriodValues& v1, const PeriodValues& v2, int periodYears, int tr1Years, int tr2Years);
+
+// The values of a table of the nine tabulated periods (rows in the order of kTabulatedPeriods) at
+// a period of 30..2475 years: the row when the period is tabulated, otherwise interpolated
+// between the bracketing rows as above. A period outside that range gives the nearest end row.
+PeriodValues valuesAtPeriod(const std::array<PeriodValues, 9>& rows, int periodYears);
 
 // The fixed values of the region "Sardegna" at a period of 30..2475 years: the table's row
 // when the period is tabulated, otherwise interpolated between the bracketing rows. A period

@@ -2,6 +2,7 @@
 
 #include "velmaro/engine/DesignSituation.h"
 #include "velmaro/engine/Interpolation.h"
+#include "velmaro/engine/Islands.h"
 #include "velmaro/engine/NearestPoints.h"
 #include "velmaro/engine/NumberText.h"
 #include "velmaro/engine/SpectralSource.h"
@@ -44,6 +45,21 @@ pointValues(const GridValueTable& table, std::int32_t codice, int periodYears)
 
 } // namespace
 
+const char* valueSourceName(ValueSource source)
+{
+    switch (source) {
+    case ValueSource::Grid:
+        return "grid";
+    case ValueSource::Region:
+        return "region";
+    case ValueSource::Island:
+        return "island";
+    case ValueSource::None:
+        break;
+    }
+    return "";
+}
+
 struct SiteComputer::LastSite
 {
     std::string longitudeText;
@@ -53,6 +69,7 @@ struct SiteComputer::LastSite
     float latitude = 0.0F;  // radians, as read from latitudeText (0 when unreadable)
     float longitude = 0.0F; // radians, as read from longitudeText (0 when unreadable)
     NearestPoints nearest;
+    std::optional<std::size_t> island; // the island the site lies on, whatever the region
     std::string nearestCode, nearestLongitude, nearestLatitude, nearestDistance;
     // The design situations of the last few list texts: a batch row's four limit states, or an
     // export's, come round again and again, and the situation depends on the texts alone.
@@ -105,8 +122,24 @@ std::unique_ptr<SiteComputer> SiteComputer::withFixedReadingOf(SiteComputer& oth
         other.m_index = std::make_shared<const NearestPointIndex>(other.m_grid);
         other.m_last.reset();
     }
-    return std::unique_ptr<SiteComputer>(new SiteComputer(
+    other.readIslands();
+    std::unique_ptr<SiteComputer> copy(new SiteComputer(
         other.m_grid, SpectralSource::fixedReadingOf(*other.m_source), other.m_index));
+    copy->m_islands = other.m_islands;
+    return copy;
+}
+
+void SiteComputer::readIslands()
+{
+    if (!m_islands) {
+        m_islands = std::make_shared<const IslandMap>(loadIslandMap(m_source->databaseFile()));
+    }
+}
+
+const IslandMap& SiteComputer::islands() const
+{
+    static const IslandMap kNone;
+    return m_islands ? *m_islands : kNone;
 }
 
 SiteComputer::SiteComputer(const HazardGrid& grid,
@@ -122,6 +155,7 @@ SiteComputer::~SiteComputer() = default;
 SiteOutput SiteComputer::Calcola(const SiteInput& input)
 {
     SiteOutput out;
+    readIslands();
     if (!m_index->builtFor(m_grid)) {
         m_index = std::make_shared<const NearestPointIndex>(m_grid);
         m_last.reset();
@@ -138,8 +172,11 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
         last->longitude = static_cast<float>(last->longitudeReading.degrees / 180.0 * kPi);
         // Text that is no coordinate names no site, so no point is near it.
         last->nearest = NearestPoints{};
+        last->island = std::nullopt;
         if (last->latitudeReading.isCoordinate() && last->longitudeReading.isCoordinate()) {
             last->nearest = m_index->find(last->latitude, last->longitude);
+            last->island =
+                m_islands->islandAt(last->latitudeReading.degrees, last->longitudeReading.degrees);
         }
         last->nearestCode.clear();
         last->nearestLongitude.clear();
@@ -159,16 +196,26 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
     out.site.SiteLatitude = m_last->latitude;
     out.site.SiteLongitude = m_last->longitude;
     const NearestPoints& nearest = m_last->nearest;
-    for (std::size_t k = 1; k <= 4; ++k) {
-        out.site.Nearest[k] = nearest.Nearest[k];
-        out.distanceKm[k] = nearest.distanceKm[k];
+    // The region's fixed values come first; then an island's, which use no grid point.
+    const std::optional<std::size_t> island =
+        input.regionText == kSardegna ? std::nullopt : m_last->island;
+    if (island) {
+        const Island& on = m_islands->islands()[*island];
+        out.island = on.name;
+        out.islandGroup = on.group;
+        out.islandIndex = island;
+    } else {
+        for (std::size_t k = 1; k <= 4; ++k) {
+            out.site.Nearest[k] = nearest.Nearest[k];
+            out.distanceKm[k] = nearest.distanceKm[k];
+        }
+        out.nearestCode = m_last->nearestCode;
+        out.nearestLongitude = m_last->nearestLongitude;
+        out.nearestLatitude = m_last->nearestLatitude;
+        out.nearestDistance = m_last->nearestDistance;
     }
     const std::int16_t first = nearest.Nearest[1];
     const float d1 = nearest.distanceKm[1];
-    out.nearestCode = m_last->nearestCode;
-    out.nearestLongitude = m_last->nearestLongitude;
-    out.nearestLatitude = m_last->nearestLatitude;
-    out.nearestDistance = m_last->nearestDistance;
 
     const DesignSituation& situation = m_last->situationOf(input);
     out.referencePeriod = situation.vrText;
@@ -182,6 +229,10 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
     PeriodValues site;
     if (input.regionText == kSardegna) {
         site = sardegnaValues(situation.TR);
+        out.source = ValueSource::Region;
+    } else if (island) {
+        site = m_islands->valuesAt(*island, situation.TR);
+        out.source = ValueSource::Island;
     } else {
         const CoordinateReading& lat = m_last->latitudeReading;
         const CoordinateReading& lon = m_last->longitudeReading;
@@ -250,6 +301,7 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
             site = PeriodValues{static_cast<float>(ag / weights), static_cast<float>(f0 / weights),
                                 static_cast<float>(tc / weights)};
         }
+        out.source = ValueSource::Grid;
     }
 
     out.site.Ag = site.ag;

@@ -31,6 +31,13 @@ enum class EmptyReason {
     DatabaseUnreadable, // the per-period values could not be read: see databaseError
     NoLimitState,       // no limit state is chosen
 };
+// Where a site's values came from: the fixed values of the region "Sardegna", an island's
+// constant values (Allegato B, Tabella 2), or the four nearest grid points; None when the run gave
+// no values.
+enum class ValueSource { None, Grid, Region, Island };
+
+// "grid", "region", "island", or the empty text for None.
+const char* valueSourceName(ValueSource source);
 
 // The texts a site computation writes back, empty where the box stays empty, plus its state.
 struct SiteOutput
@@ -56,6 +63,13 @@ struct SiteOutput
     EmptyReason emptyReason = EmptyReason::None;
     CoordinateAxis badAxis = CoordinateAxis::Latitude;
     CoordinateProblem coordinateProblem = CoordinateProblem::None;
+    ValueSource source = ValueSource::None;
+    // The island whose rule applies to the site (also when the run gave no values because no
+    // limit state was chosen) and its group ("A" … "E"); empty otherwise. On an island no grid
+    // point is used: Nearest and the nearest point's texts stay empty.
+    std::string island;
+    std::string islandGroup;
+    std::optional<std::size_t> islandIndex; // into islands().islands()
 };
 
 // The one-line Italian reason of an empty result, as the window and the command-line tool show
@@ -65,11 +79,16 @@ std::string emptyResultNote(const SiteOutput& output);
 
 class SpectralSource;
 class NearestPointIndex;
+class IslandMap;
 
 // Runs the site computation of the main window on a loaded grid. The per-period values are read
 // from the database file at every run, so a file replaced between two runs is read afresh; a
 // connection is kept only while the file is provably the same (identity and modification time).
-// Not thread-safe: one computer per thread.
+// The islands' values and outlines are read from the same file once, at the first run, like the
+// grid's positions. Where the values come from: the region text "Sardegna" keeps its fixed
+// values; otherwise a site on an island of the islands' table (inside its outline or within
+// kIslandShoreKm of it) takes its group's values; otherwise the four nearest grid points within
+// 100 km; otherwise none. Not thread-safe: one computer per thread.
 class SiteComputer
 {
 public:
@@ -80,6 +99,7 @@ public:
     // reading, never checked against the file again (SpectralSource::fixedReadingOf): one per
     // thread of a batch. `other` must not run meanwhile; afterwards both may run, each on its
     // own thread.
+    // It shares `other`'s islands, which `other` reads first when it has not run yet.
     static std::unique_ptr<SiteComputer> withFixedReadingOf(SiteComputer& other);
     ~SiteComputer();
     SiteComputer(const SiteComputer&) = delete;
@@ -94,8 +114,11 @@ public:
     SiteOutput Calcola(const SiteInput& input);
 
     const HazardGrid& grid() const { return m_grid; }
+    // The islands as read at the first run (empty before it, or when the file has none).
+    const IslandMap& islands() const;
 
 private:
+    void readIslands();
     SiteComputer(const HazardGrid& grid,
                  std::unique_ptr<SpectralSource> source,
                  std::shared_ptr<const NearestPointIndex> index);
@@ -103,6 +126,8 @@ private:
     const HazardGrid& m_grid;
     std::unique_ptr<SpectralSource> m_source;
     std::shared_ptr<const NearestPointIndex> m_index; // shared by the computers of a batch
+    // Read at the first run; shared by the computers of a batch.
+    std::shared_ptr<const IslandMap> m_islands;
     // The site texts of the last run and what they gave, so the next run at the same site (the
     // four limit states of an export or a batch row) skips the search.
     struct LastSite;

@@ -136,6 +136,45 @@ void writeCsvFiles(const std::filesystem::path& folder, const FixtureData& data)
                   + "," + csvField(m.latitude) + "," + csvField(m.longitude) + "\n";
     }
     writeFile(folder / "comuni.csv", comuni);
+
+    if (data.islandGroups.empty() && data.islandRings.empty()) {
+        return;
+    }
+    std::string islands = "group,islands,TR,ag,F0,Tc\n";
+    for (const IslandGroupEntry& g : data.islandGroups) {
+        for (std::size_t n = 0; n < kPeriods.size(); ++n) {
+            islands += csvField(g.group) + ",," + kPeriods[n] + "," + numberText(g.values[n * 3])
+                       + "," + numberText(g.values[n * 3 + 1]) + ","
+                       + numberText(g.values[n * 3 + 2]) + "\n";
+        }
+    }
+    writeFile(folder / "islands.csv", islands);
+    std::string outlines = "group,island,ring,lon,lat\n";
+    for (const IslandRingEntry& r : data.islandRings) {
+        std::vector<std::pair<std::string, std::string>> points = r.points;
+        if (!points.empty()) {
+            points.push_back(points.front());
+        }
+        for (const auto& [lon, lat] : points) {
+            outlines += csvField(r.group) + "," + csvField(r.island) + "," + std::to_string(r.ring)
+                        + "," + lon + "," + lat + "\n";
+        }
+    }
+    writeFile(folder / "island_outlines.csv", outlines);
+}
+
+IslandRingEntry rectangleRing(std::string group,
+                              std::string island,
+                              int ring,
+                              std::string lon0,
+                              std::string lat0,
+                              std::string lon1,
+                              std::string lat1)
+{
+    return IslandRingEntry{std::move(group),
+                           std::move(island),
+                           ring,
+                           {{lon0, lat0}, {lon1, lat0}, {lon1, lat1}, {lon0, lat1}}};
 }
 
 common::Expected<std::filesystem::path> buildFixtureDatabase(const std::filesystem::path& folder,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmaro::test_support {
@@ -67,16 +68,45 @@ struct MunicipalityEntry
     int province = 1; // row number in the province list
 };
 
+// One group of the islands' table: its values at the nine periods, as PeriodColumns.
+struct IslandGroupEntry
+{
+    std::string group;
+    PeriodColumns values{};
+};
+
+// One ring of an island's outline; the closing point is added when the file is written.
+struct IslandRingEntry
+{
+    std::string group;
+    std::string island;
+    int ring = 1;
+    std::vector<std::pair<std::string, std::string>> points; // longitude, latitude texts
+};
+
 struct FixtureData
 {
     std::vector<GridNode> grid;
     std::vector<RegionEntry> regions;
     std::vector<ProvinceEntry> provinces;
     std::vector<MunicipalityEntry> municipalities;
+    // Written as islands.csv and island_outlines.csv only when not empty.
+    std::vector<IslandGroupEntry> islandGroups;
+    std::vector<IslandRingEntry> islandRings;
 };
 
+// The ring of the rectangle lon0..lon1, lat0..lat1, corners counter-clockwise from the south west.
+IslandRingEntry rectangleRing(std::string group,
+                              std::string island,
+                              int ring,
+                              std::string lon0,
+                              std::string lat0,
+                              std::string lon1,
+                              std::string lat1);
+
 // Writes grid.csv, regions.csv, provinces.csv and comuni.csv of `data` into `folder` (created
-// when missing), fields quoted where they need it, rows numbered 1, 2, 3 …
+// when missing), and the island files when `data` has islands, fields quoted where they need it,
+// rows numbered 1, 2, 3 …
 void writeCsvFiles(const std::filesystem::path& folder, const FixtureData& data);
 
 // Writes the CSV files into `folder`/"csv" and builds `folder`/"Database.mdb" from them with the

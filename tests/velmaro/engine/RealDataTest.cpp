@@ -217,6 +217,11 @@ TEST_F(RealDataTest, IndexedLookUpsGiveTheFullScanAnswer)
                 const SiteInput in{lon, lat, "", vn, cu, std::string(ls)};
                 SCOPED_TRACE(lat + " N " + lon + " E, " + vn + " " + cu + " " + in.limitState);
                 const SiteOutput out = computer.Calcola(in);
+                if (out.islandIndex) {
+                    // An island's constant values, which use no grid point (tested apart).
+                    EXPECT_EQ(out.site.Nearest, (std::array<std::int16_t, 5>{}));
+                    continue;
+                }
                 const Reference ref = referenceCalcola(*s_grid, s_file, in);
                 ASSERT_EQ(out.site.Nearest, ref.nearest.Nearest);
                 EXPECT_EQ(out.nearestLongitude, ref.nearestLongitude);
