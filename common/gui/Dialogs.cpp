@@ -1,14 +1,14 @@
 #include "common/gui/Dialogs.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace velmaro::common::gui {
 
-Dialogs::Answer MessageBoxDialogs::show(QWidget* parent,
-                                        const QString& title,
-                                        const QString& text,
-                                        Icon icon,
-                                        Buttons buttons)
+using namespace Qt::StringLiterals;
+
+Dialogs::Answer MessageBoxDialogs::show(
+    QWidget* parent, const QString& title, const QString& text, Icon icon, Buttons buttons)
 {
     QMessageBox box(parent);
     box.setWindowTitle(title);
@@ -33,6 +33,11 @@ Dialogs::Answer MessageBoxDialogs::show(QWidget* parent,
         return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);
+    if (buttons == Buttons::OkOpenFolder) {
+        QPushButton* folder = box.addButton(u"Apri cartella"_s, QMessageBox::ActionRole);
+        box.exec();
+        return box.clickedButton() == folder ? Answer::OpenFolder : Answer::Ok;
+    }
     box.exec();
     return Answer::Ok;
 }

@@ -11,16 +11,14 @@ class Dialogs
 {
 public:
     enum class Icon { Information, Warning, Critical, Question };
-    enum class Buttons { Ok, YesNo };
-    enum class Answer { Ok, Yes, No };
+    // OkOpenFolder: OK and "Apri cartella", answered Ok or OpenFolder.
+    enum class Buttons { Ok, YesNo, OkOpenFolder };
+    enum class Answer { Ok, Yes, No, OpenFolder };
 
     virtual ~Dialogs() = default;
     // Shows a modal message box and returns the button pressed. `parent` may be null.
-    virtual Answer show(QWidget* parent,
-                        const QString& title,
-                        const QString& text,
-                        Icon icon,
-                        Buttons buttons) = 0;
+    virtual Answer show(
+        QWidget* parent, const QString& title, const QString& text, Icon icon, Buttons buttons) = 0;
 };
 
 // Real message boxes (QMessageBox).

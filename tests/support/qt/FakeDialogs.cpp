@@ -8,23 +8,23 @@ FakeDialogs::FakeDialogs(Answer defaultAnswer)
     : m_default(defaultAnswer)
 {}
 
-FakeDialogs::Answer FakeDialogs::show(QWidget* /*parent*/,
-                                      const QString& title,
-                                      const QString& text,
-                                      Icon icon,
-                                      Buttons buttons)
+FakeDialogs::Answer FakeDialogs::show(
+    QWidget* /*parent*/, const QString& title, const QString& text, Icon icon, Buttons buttons)
 {
     m_messages.push_back(Message{title, text, icon, buttons});
     const Message message = m_messages.back();
     Answer answer = m_default;
     if (m_handler) {
         answer = m_handler(message);
-    } else if (buttons == Buttons::YesNo && !m_queue.empty()) {
+    } else if (buttons != Buttons::Ok && !m_queue.empty()) {
         answer = m_queue.front();
         m_queue.pop_front();
     }
     if (buttons == Buttons::Ok) {
         return Answer::Ok;
+    }
+    if (buttons == Buttons::OkOpenFolder) {
+        return answer == Answer::OpenFolder ? answer : Answer::Ok;
     }
     return answer == Answer::Ok ? Answer::Yes : answer;
 }
@@ -46,16 +46,14 @@ void FakeDialogs::setHandler(std::function<Answer(const Message&)> handler)
 
 bool FakeDialogs::wasAsked(const QString& title) const
 {
-    return std::any_of(m_messages.begin(), m_messages.end(), [&](const Message& m) {
-        return m.title == title;
-    });
+    return std::any_of(m_messages.begin(), m_messages.end(),
+                       [&](const Message& m) { return m.title == title; });
 }
 
 int FakeDialogs::countWithText(const QString& text) const
 {
-    return static_cast<int>(std::count_if(m_messages.begin(), m_messages.end(), [&](const Message& m) {
-        return m.text == text;
-    }));
+    return static_cast<int>(std::count_if(m_messages.begin(), m_messages.end(),
+                                          [&](const Message& m) { return m.text == text; }));
 }
 
 void FakeDialogs::clear()

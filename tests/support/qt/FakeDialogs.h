@@ -11,8 +11,9 @@
 namespace velmaro::test_support {
 
 // Answers message boxes without showing them and records every one asked. A box with the OK
-// button alone is answered Ok; a Yes/No question gets the handler's answer when one is set, else
-// the next queued answer, else the default answer.
+// button alone is answered Ok; a Yes/No question (or OK with "Apri cartella") gets the handler's
+// answer when one is set, else the next queued answer, else the default answer (an OK and folder
+// box takes only OpenFolder from them, Ok otherwise).
 class FakeDialogs final : public common::gui::Dialogs
 {
 public:

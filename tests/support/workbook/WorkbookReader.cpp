@@ -98,6 +98,7 @@ Expected<std::map<std::string, StoredCell>> readSheetCells(const fs::path& workb
             }
             StoredCell cell;
             cell.type = c.attribute("t").value();
+            cell.style = c.attribute("s").as_int();
             if (pugi::xml_node f = child(c, "f")) {
                 cell.formula = f.text().get();
             }
@@ -128,6 +129,28 @@ Expected<std::string> readWorkbookPart(const fs::path& workbookFile, std::string
         return archive.error();
     }
     return (*archive)->read(std::string(partName));
+}
+
+Expected<std::string> readCellAlignment(const fs::path& workbookFile, int style)
+{
+    Expected<std::string> styles = readWorkbookPart(workbookFile, "xl/styles.xml");
+    if (!styles) {
+        return styles.error();
+    }
+    pugi::xml_document doc;
+    if (!doc.load_buffer(styles->data(), styles->size())) {
+        return makeError(ErrorCode::BadData, "xl/styles.xml is no XML");
+    }
+    int index = 0;
+    for (pugi::xml_node xf : child(child(doc, "styleSheet"), "cellXfs").children()) {
+        if (localName(xf) != "xf") {
+            continue;
+        }
+        if (index++ == style) {
+            return std::string(child(xf, "alignment").attribute("horizontal").value());
+        }
+    }
+    return makeError(ErrorCode::NotFound, "no cell format " + std::to_string(style));
 }
 
 Expected<std::vector<std::string>> listWorkbookParts(const fs::path& workbookFile)

@@ -17,6 +17,7 @@ struct StoredCell
     std::string value;     // the text of <v>, the inline string, or the shared string it points to
     std::string formula;   // the text of <f>; empty without a formula
     bool hasValue = false; // a <v> or inline string is present
+    int style = 0;         // the "s" attribute: index into the cell formats of xl/styles.xml
 };
 
 // Every cell of the worksheet `sheetName` of `workbookFile`, keyed by its name ("E5"). NotFound
@@ -28,6 +29,11 @@ readSheetCells(const std::filesystem::path& workbookFile, std::string_view sheet
 // when the file or the part is missing.
 [[nodiscard]] common::Expected<std::string>
 readWorkbookPart(const std::filesystem::path& workbookFile, std::string_view partName);
+
+// The horizontal alignment of the cell format `style` ("center", "right", ...; empty for the
+// general alignment). NotFound when the workbook or the format is missing.
+[[nodiscard]] common::Expected<std::string>
+readCellAlignment(const std::filesystem::path& workbookFile, int style);
 
 // The names of all parts of a workbook, in zip order.
 [[nodiscard]] common::Expected<std::vector<std::string>>
