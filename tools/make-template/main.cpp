@@ -1,9 +1,12 @@
 // Writes the template workbook of the spreadsheet export: sheet "Velmaro" with the cells the
-// program fills, Italian labels around them, and the formulas of the NTC 2008 elastic horizontal
-// response spectrum of the four limit states as a table of periods and a chart.
+// program fills, Italian labels around them, and the formulas of the NTC 2008 horizontal
+// response spectra (elastic for the four limit states, design for SLV and SLC) as a table of
+// periods and a chart.
 //
 // Usage: make-template OUT.xlsx
 // The output is the same byte for byte at every run (fixed document dates, fixed zip times).
+
+#include "velmaro/spectra/ChartStyle.h"
 
 #include <array>
 #include <cstdio>
@@ -26,6 +29,9 @@ constexpr lxw_col_t col(char letter)
 constexpr std::array<const char*, 4> kLimitStates{"SLO", "SLD", "SLV", "SLC"};
 constexpr std::array<int, 4> kExceedancePercent{81, 63, 10, 5};
 constexpr std::array<char, 4> kStateColumns{'I', 'J', 'K', 'L'};
+// The design spectra of SLV and SLC (columns K and L) sit in M and N.
+constexpr std::array<char, 2> kDesignColumns{'M', 'N'};
+constexpr std::array<char, 2> kDesignStateColumns{'K', 'L'};
 
 // The spectrum table: periods 0 to 4 s every 0.02 s from this row down.
 constexpr int kFirstPeriodRow = 24;
@@ -60,10 +66,12 @@ struct Formats
     lxw_format* title = nullptr;
     lxw_format* note = nullptr;
     lxw_format* header = nullptr;
+    lxw_format* columnHeader = nullptr;
     lxw_format* label = nullptr;
     lxw_format* stateName = nullptr;
     lxw_format* writtenDegrees = nullptr;
     lxw_format* writtenText = nullptr;
+    lxw_format* writtenName = nullptr; // a name or a sentence, left-aligned
     lxw_format* writtenValue = nullptr;
     lxw_format* input = nullptr;
     lxw_format* integer = nullptr;
@@ -87,6 +95,11 @@ Formats makeFormats(lxw_workbook* book)
     f.header = workbook_add_format(book);
     format_set_bold(f.header);
     format_set_bottom(f.header, LXW_BORDER_THIN);
+    // Centred over its column of numbers, whose widths differ from the caption's.
+    f.columnHeader = workbook_add_format(book);
+    format_set_bold(f.columnHeader);
+    format_set_bottom(f.columnHeader, LXW_BORDER_THIN);
+    format_set_align(f.columnHeader, LXW_ALIGN_CENTER);
     f.label = workbook_add_format(book);
     f.stateName = workbook_add_format(book);
     format_set_bold(f.stateName);
@@ -97,6 +110,8 @@ Formats makeFormats(lxw_workbook* book)
     f.writtenText = workbook_add_format(book);
     format_set_align(f.writtenText, LXW_ALIGN_RIGHT);
     format_set_bg_color(f.writtenText, kWrittenFill);
+    f.writtenName = workbook_add_format(book);
+    format_set_bg_color(f.writtenName, kWrittenFill);
     f.writtenValue = workbook_add_format(book);
     format_set_num_format(f.writtenValue, "0.000");
     format_set_bg_color(f.writtenValue, kWrittenFill);
@@ -156,7 +171,7 @@ void writeSiteBlock(lxw_worksheet* sheet, const Formats& f)
     writeFormula(sheet, 13, 'E', "=MAX(35,ROUND(VALUE(E10)*E12,0))", f.integer);
     writeLabel(sheet, 13, 'F', "anni", f.label);
 
-    writeLabel(sheet, 15, 'D', "Spettro elastico orizzontale", f.header);
+    writeLabel(sheet, 15, 'D', "Spettro di risposta orizzontale", f.header);
     writeLabel(sheet, 15, 'E', "", f.header);
     writeLabel(sheet, 15, 'F', "", f.header);
     writeLabel(sheet, 16, 'D', "Categoria di sottosuolo", f.label);
@@ -171,9 +186,17 @@ void writeSiteBlock(lxw_worksheet* sheet, const Formats& f)
     writeLabel(sheet, 19, 'D', "Fattore η", f.label);
     writeFormula(sheet, 19, 'E', "=MAX(0.55,SQRT(10/(5+E18)))", f.value4);
     writeLabel(sheet, 20, 'D', "Coefficiente topografico ST", f.label);
-    writeFormula(sheet, 20, 'E',
-                 "=IF(E17=\"T1\",1,IF(OR(E17=\"T2\",E17=\"T3\"),1.2,IF(E17=\"T4\",1.4,NA())))",
+    // ST falls linearly from the table's value at the top (h/H = 1) to 1 at the base.
+    const std::string topValue =
+        "IF(E17=\"T1\",1,IF(OR(E17=\"T2\",E17=\"T3\"),1.2,IF(E17=\"T4\",1.4,NA())))";
+    writeFormula(sheet, 20, 'E', "=IF(ISNUMBER(E21),1+(" + topValue + "-1)*E21," + topValue + ")",
                  f.value3);
+    writeLabel(sheet, 21, 'D', "Quota relativa h/H", f.label);
+    worksheet_write_blank(sheet, row(21), col('E'), f.input);
+    writeLabel(sheet, 21, 'F', "vuota: sommità", f.note);
+    writeLabel(sheet, 22, 'D', "Fattore di struttura q", f.label);
+    worksheet_write_number(sheet, row(22), col('E'), 1, f.input);
+    writeLabel(sheet, 22, 'F', "SLV, SLC", f.note);
 
     lxw_data_validation soils{};
     soils.validate = LXW_VALIDATION_TYPE_LIST;
@@ -195,9 +218,33 @@ void writeSiteBlock(lxw_worksheet* sheet, const Formats& f)
     damping.maximum_number = 100;
     worksheet_data_validation_cell(sheet, row(18), col('E'), &damping);
 
-    writeLabel(sheet, 22, 'D', "Celle azzurre: valori scritti dal programma.", f.note);
-    writeLabel(sheet, 23, 'D', "Celle gialle: modificabili; il resto è calcolato.", f.note);
-    writeLabel(sheet, 24, 'D', "Spettro: NTC 2008, § 3.2.3.2.1; Se in frazioni di g.", f.note);
+    writeLabel(sheet, 26, 'D', "Progetto", f.header);
+    writeLabel(sheet, 26, 'E', "", f.header);
+    writeLabel(sheet, 26, 'F', "", f.header);
+    const std::array<const char*, 5> project{"Committente", "Opera", "Progettista", "Località/Note",
+                                             "Data"};
+    for (std::size_t i = 0; i < project.size(); ++i) {
+        const int r = 27 + static_cast<int>(i);
+        writeLabel(sheet, r, 'D', project[i], f.label);
+        worksheet_write_blank(sheet, row(r), col('E'), f.writtenName);
+    }
+
+    writeLabel(sheet, 33, 'D', "Località del sito", f.header);
+    writeLabel(sheet, 33, 'E', "", f.header);
+    writeLabel(sheet, 33, 'F', "", f.header);
+    const std::array<const char*, 5> place{"Comune", "Provincia", "Regione",
+                                           "Datum delle coordinate", "Origine dei valori"};
+    for (std::size_t i = 0; i < place.size(); ++i) {
+        const int r = 34 + static_cast<int>(i);
+        writeLabel(sheet, r, 'D', place[i], f.label);
+        worksheet_write_blank(sheet, row(r), col('E'), f.writtenName);
+    }
+
+    writeLabel(sheet, 40, 'D', "Celle azzurre: valori scritti dal programma.", f.note);
+    writeLabel(sheet, 41, 'D', "Celle gialle: modificabili; il resto è calcolato.", f.note);
+    writeLabel(sheet, 42, 'D',
+               "Spettri: NTC 2008, § 3.2.3.2.1 e § 3.2.3.5; Sd con η = 1/q e Sd ≥ 0.2 ag; in g.",
+               f.note);
 }
 
 // The four limit states, right block: labels in H, SLO..SLC in I..L.
@@ -255,14 +302,26 @@ void writeLimitStateBlock(lxw_worksheet* sheet, const Formats& f)
 // Se(T) in fractions of g for every period of the table, one column per limit state.
 void writeSpectrumTable(lxw_worksheet* sheet, const Formats& f)
 {
-    writeLabel(sheet, 22, 'H', "Spettri di risposta elastici orizzontali Se(T) [g]", f.header);
-    writeLabel(sheet, 23, 'H', "T [s]", f.header);
+    writeLabel(sheet, 22, 'H', "Spettri di risposta orizzontali [g]", f.header);
+    writeLabel(sheet, 23, 'H', "T [s]", f.columnHeader);
     const std::string spectrum =
         "=IFERROR(IF($H@<#$17,#$20*($H@/#$17+(1-$H@/#$17)/($E$19*#$11)),"
         "IF($H@<#$18,#$20,IF($H@<#$19,#$20*#$18/$H@,#$20*#$18*#$19/$H@^2))),\"\")";
+    // η replaced by 1/q in every branch, and never below 0.2 ag.
+    const std::string design =
+        "=IFERROR(MAX(0.2*#$10,IF($H@<#$17,#$10*#$16*#$11/$E$22*($H@/#$17+(1-$H@/#$17)*$E$22/#$11),"
+        "IF($H@<#$18,#$10*#$16*#$11/$E$22,IF($H@<#$19,#$10*#$16*#$11/$E$22*#$18/$H@,"
+        "#$10*#$16*#$11/$E$22*#$18*#$19/$H@^2)))),\"\")";
     for (std::size_t i = 0; i < kStateColumns.size(); ++i) {
         writeLabel(sheet, 22, kStateColumns[i], "", f.header);
-        writeLabel(sheet, 23, kStateColumns[i], kLimitStates[i], f.header);
+        writeLabel(sheet, 23, kStateColumns[i], kLimitStates[i], f.columnHeader);
+    }
+    for (std::size_t i = 0; i < kDesignColumns.size(); ++i) {
+        writeLabel(sheet, 22, kDesignColumns[i], "", f.header);
+        // The legend names the factor as the spectra window does ("SLV q = 3.00").
+        writeFormula(sheet, 23, kDesignColumns[i],
+                     std::string("=\"") + kLimitStates[i + 2] + " q = \"&FIXED($E$22,2)",
+                     f.columnHeader);
     }
     for (int step = 0; step <= kPeriodSteps; ++step) {
         const int r = kFirstPeriodRow + step;
@@ -272,25 +331,50 @@ void writeSpectrumTable(lxw_worksheet* sheet, const Formats& f)
         for (const char c : kStateColumns) {
             writeFormula(sheet, r, c, forColumn(withRow, c), f.value4);
         }
+        const std::string designRow = replaced(design, '@', std::to_string(r));
+        for (std::size_t i = 0; i < kDesignColumns.size(); ++i) {
+            writeFormula(sheet, r, kDesignColumns[i], forColumn(designRow, kDesignStateColumns[i]),
+                         f.value4);
+        }
     }
+}
+
+// A curve's line as the spectra window and the report draw it.
+void styleSeries(lxw_chart_series* series, velmaro::spectra::LimitState state, bool design)
+{
+    lxw_chart_line line{};
+    line.color = velmaro::spectra::limitStateRgb(state);
+    line.width = 1.75;
+    line.dash_type = design ? LXW_CHART_LINE_DASH_DASH : LXW_CHART_LINE_DASH_SOLID;
+    chart_series_set_line(series, &line);
 }
 
 void insertChart(lxw_workbook* book, lxw_worksheet* sheet)
 {
+    using velmaro::spectra::LimitState;
+    constexpr std::array<LimitState, 4> kStates{LimitState::SLO, LimitState::SLD, LimitState::SLV,
+                                                LimitState::SLC};
     lxw_chart* chart = workbook_add_chart(book, LXW_CHART_SCATTER_STRAIGHT);
     const std::string periods =
         "=Velmaro!$H$" + std::to_string(kFirstPeriodRow) + ":$H$" + std::to_string(kLastPeriodRow);
-    for (const char c : kStateColumns) {
+    const auto addSeries = [&](char c, LimitState state, bool design) {
         const std::string column = std::string(1, c);
         const std::string values = "=Velmaro!$" + column + "$" + std::to_string(kFirstPeriodRow)
                                    + ":$" + column + "$" + std::to_string(kLastPeriodRow);
         lxw_chart_series* series = chart_add_series(chart, periods.c_str(), values.c_str());
         const std::string name = "=Velmaro!$" + column + "$23";
         chart_series_set_name(series, name.c_str());
+        styleSeries(series, state, design);
+    };
+    for (std::size_t i = 0; i < kStateColumns.size(); ++i) {
+        addSeries(kStateColumns[i], kStates[i], false);
     }
-    chart_title_set_name(chart, "Spettri di risposta elastici orizzontali");
+    for (std::size_t i = 0; i < kDesignColumns.size(); ++i) {
+        addSeries(kDesignColumns[i], kStates[i + 2], true);
+    }
+    chart_title_set_name(chart, "Spettri di risposta orizzontali");
     chart_axis_set_name(chart->x_axis, "T [s]");
-    chart_axis_set_name(chart->y_axis, "Se [g]");
+    chart_axis_set_name(chart->y_axis, "Se, Sd [g]");
     chart_axis_set_min(chart->x_axis, 0);
     chart_axis_set_max(chart->x_axis, 4);
     chart_axis_set_min(chart->y_axis, 0);
@@ -299,7 +383,7 @@ void insertChart(lxw_workbook* book, lxw_worksheet* sheet)
     lxw_chart_options options{};
     options.x_scale = 1.6;
     options.y_scale = 1.6;
-    worksheet_insert_chart_opt(sheet, row(4), col('N'), chart, &options);
+    worksheet_insert_chart_opt(sheet, row(4), col('P'), chart, &options);
 }
 
 } // namespace
@@ -317,7 +401,7 @@ int main(int argc, char** argv)
     }
     // The library's fields are non-const; it only reads them.
     static char title[] = "Velmaro";
-    static char subject[] = "Parametri sismici e spettri di risposta elastici (NTC 2008)";
+    static char subject[] = "Parametri sismici e spettri di risposta (NTC 2008)";
     static char maker[] = "Corvanti";
     lxw_doc_properties properties{};
     properties.title = title;
@@ -332,14 +416,13 @@ int main(int argc, char** argv)
 
     worksheet_set_column(sheet, col('A'), col('C'), 2, nullptr);
     worksheet_set_column(sheet, col('D'), col('D'), 28, nullptr);
-    worksheet_set_column(sheet, col('E'), col('E'), 12, nullptr);
+    worksheet_set_column(sheet, col('E'), col('E'), 16, nullptr);
     worksheet_set_column(sheet, col('F'), col('F'), 14, nullptr);
     worksheet_set_column(sheet, col('G'), col('G'), 2, nullptr);
     worksheet_set_column(sheet, col('H'), col('H'), 20, nullptr);
-    worksheet_set_column(sheet, col('I'), col('L'), 10, nullptr);
+    worksheet_set_column(sheet, col('I'), col('N'), 11, nullptr);
 
-    writeLabel(sheet, 1, 'A',
-               "Velmaro - Parametri sismici e spettri di risposta elastici (NTC 2008)",
+    writeLabel(sheet, 1, 'A', "Velmaro - Parametri sismici e spettri di risposta (NTC 2008)",
                formats.title);
     writeLabel(
         sheet, 2, 'A',

@@ -205,6 +205,50 @@ TEST_F(LibreOfficeTest, SpectraOfTheFourLimitStatesMatchTheStandard)
     }
 }
 
+// The spectrum settings of the spectra window reach the formulas: h/H scales ST, and the design
+// spectra of SLV and SLC (columns M and N) follow the standard with eta = 1/q and the 0.2 ag floor.
+TEST_F(LibreOfficeTest, RelativeHeightAndDesignSpectraMatchTheStandard)
+{
+    std::optional<ExportValues> values = collectExportValues(panel);
+    ASSERT_TRUE(values.has_value());
+    values->details.spectrum.soil = QStringLiteral("C");
+    values->details.spectrum.topography = QStringLiteral("T2");
+    values->details.spectrum.relativeHeight = 0.5;
+    values->details.spectrum.q = 3.0;
+    const fs::path file = folder / "design.xlsx";
+    ASSERT_TRUE(fillWorkbookCopy(testing::builtTemplate(), kSheetName, exportCells(*values), file)
+                    .has_value());
+    const Grid grid = computedSheet(file);
+    ASSERT_GE(grid.size(), 224U);
+    const spectra::SiteConditions conditions{spectra::SoilCategory::C,
+                                             spectra::TopographyCategory::T2, 0.5, 5.0};
+    EXPECT_NEAR(computed(grid, "E20"), 1.1, 1e-12) << "ST halfway between 1.2 and 1";
+    const struct
+    {
+        const char* state;
+        char column;
+    } designs[] = {{"SLV", 'M'}, {"SLC", 'N'}};
+    for (const auto& d : designs) {
+        SCOPED_TRACE(d.state);
+        const engine::SiteResult& r = panel.m_results[d.state];
+        const spectra::HazardParameters hazard{static_cast<double>(r.Ag) / 10.0, r.F0, r.Tc};
+        const auto elastic =
+            spectra::elasticShape(spectra::Component::Horizontal, hazard, conditions);
+        ASSERT_TRUE(elastic.has_value());
+        const auto design = spectra::designShape(*elastic, *spectra::limitStateFromText(d.state),
+                                                 values->details.spectrum.q);
+        ASSERT_TRUE(design.has_value());
+        // The rising branch, the plateau, 1/T, and 1/T^2 down on the floor.
+        for (const double period : {0.0, 0.04, elastic->TB + 0.02, 1.0, 4.0}) {
+            const double rounded = std::round(period * 50) / 50;
+            SCOPED_TRACE(::testing::Message() << "T = " << rounded);
+            EXPECT_NEAR(
+                computed(grid, std::string(1, d.column) + std::to_string(rowOfPeriod(rounded))),
+                spectra::spectralAccelerationG(*design, rounded), 1e-9);
+        }
+    }
+}
+
 // Two ordinates worked out by hand from the formulas, independent of any library: soil A, T1,
 // 5 % gives S = 1 and eta = 1.
 TEST_F(LibreOfficeTest, TwoOrdinatesWorkedOutByHand)

@@ -1,5 +1,7 @@
 #include "velmaro/spectra/report/SpectraChart.h"
 
+#include "velmaro/spectra/ChartStyle.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,17 +56,7 @@ std::vector<SpectrumCurve> spectrumCurves(const SpectrumTable& table, Component 
 
 QColor limitStateColor(LimitState state)
 {
-    switch (state) {
-    case LimitState::SLO:
-        return QColor(0x2e, 0x8b, 0x57);
-    case LimitState::SLD:
-        return QColor(0x1f, 0x5f, 0xbf);
-    case LimitState::SLV:
-        return QColor(0xe0, 0x7b, 0x00);
-    case LimitState::SLC:
-        return QColor(0xc0, 0x1c, 0x28);
-    }
-    return Qt::black;
+    return QColor::fromRgb(static_cast<QRgb>(limitStateRgb(state)));
 }
 
 QPen curvePen(const SpectrumCurve& curve, double width)
