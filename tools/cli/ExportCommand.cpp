@@ -2,31 +2,57 @@
 
 #include "velmaro/export/SpreadsheetExport.h"
 
+#include <QDate>
+
 #include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
 
 #include "tools/cli/Arguments.h"
+#include "tools/cli/ProjectOptions.h"
 #include "tools/cli/ResultWriter.h"
 #include "tools/cli/SiteOptions.h"
 #include "tools/cli/SiteSession.h"
+#include "tools/cli/SpectrumCommand.h"
 
 namespace velmaro::cli {
 
 namespace {
 
+// The spectra options the workbook's formulas take (its table has its own periods).
+constexpr std::string_view kExportSpectraOptionsHelp =
+    "  --soil A|B|C|D|E     ground category (default A)\n"
+    "  --topography T1..T4  topographic category (default T1)\n"
+    "  --relative-height X  h/H of the site on the relief, 0 (base) to 1 (top; default)\n"
+    "  --damping XI         viscous damping in percent (default 5)\n"
+    "  --q Q                behaviour factor of SLV and SLC, horizontal (default 1)\n";
+
 const std::string kHelp =
     std::string(
         "Usage: velmaro-cli export (--lat TEXT --lon TEXT [--region TEXT] | --comune TEXT)\n"
         "                   [--vn 10|50|100] [--cu I|II|III|IV] [--database PATH]\n"
-        "                   --out FILE.xlsx\n"
+        "                   [SPECTRA OPTIONS] [PROJECT OPTIONS] --out FILE.xlsx\n"
         "\n"
         "Writes a filled copy of the template Modelli/Excel/Velmaro.xlsx of the program\n"
-        "folder: the site, VN, CU and ag, F0, Tc* of the four limit states, in the cells\n"
+        "folder: the site (with its municipality, province and region), VN, CU, ag, F0, Tc*\n"
+        "of the four limit states, the spectrum settings and the project data, in the cells\n"
         "the window's \"Esporta in Excel\" fills. FILE must not exist; it is not opened.\n"
         "\n")
-    + std::string(kSiteOptionsHelp) + "  --out FILE           the workbook to write (.xlsx)\n";
+    + std::string(kSiteOptionsHelp) + std::string(kExportSpectraOptionsHelp)
+    + std::string(kProjectOptionsHelp) + "  --out FILE           the workbook to write (.xlsx)\n";
+
+common::SpectrumChoice spectrumChoiceOf(const SpectraSettings& settings)
+{
+    common::SpectrumChoice choice;
+    choice.soil = QString::fromUtf8(spectra::soilText(settings.conditions.soil));
+    choice.topography = QString::fromUtf8(spectra::topographyText(settings.conditions.topography));
+    choice.relativeHeight = settings.conditions.relativeHeight;
+    choice.dampingPercent = settings.conditions.dampingPercent;
+    choice.q = settings.factors.q;
+    choice.qVertical = settings.factors.qVertical;
+    return choice;
+}
 
 // The window as the export sees it, over one resolved site: each limit-state selection runs
 // the site computation, starting from "SLV" as the window does after start-up.
@@ -72,6 +98,10 @@ private:
 int run(CommandContext& context)
 {
     std::vector<OptionSpec> specs = siteOptionSpecs();
+    specs.insert(specs.end(),
+                 {{"--soil"}, {"--topography"}, {"--relative-height"}, {"--damping"}, {"--q"}});
+    const std::vector<OptionSpec> project = projectOptionSpecs();
+    specs.insert(specs.end(), project.begin(), project.end());
     specs.push_back({"--out"});
     auto parsed = parseOptions(context.arguments, specs);
     if (!parsed) {
@@ -88,6 +118,10 @@ int run(CommandContext& context)
     if (!request) {
         return failBadArguments(context, request.error().detail);
     }
+    auto settings = spectraSettingsFrom(*parsed);
+    if (!settings) {
+        return failBadArguments(context, settings.error().detail);
+    }
     int status = kExitOk;
     auto opened = openRequestedSite(context, *request, status);
     if (!opened) {
@@ -95,8 +129,15 @@ int run(CommandContext& context)
     }
     auto& [session, site] = *opened;
     SessionPanel panel(session, site, request->vn, request->cu);
-    const exporting::ExportOutcome outcome = exporting::exportToFile(
-        panel, exporting::templateFileOf(context.programFolder), std::filesystem::path(*out));
+    exporting::ExportDetails details;
+    details.project = projectDataFrom(*parsed, QDate::currentDate());
+    details.municipality = site.comune;
+    details.province = site.comune.empty() ? std::string() : site.province;
+    details.region = site.region;
+    details.spectrum = spectrumChoiceOf(*settings);
+    const exporting::ExportOutcome outcome =
+        exporting::exportToFile(panel, exporting::templateFileOf(context.programFolder),
+                                std::filesystem::path(*out), details);
     if (panel.databaseError()) {
         // Values read while the database failed are no export.
         if (outcome.isWritten()) {

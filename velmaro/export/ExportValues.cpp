@@ -1,6 +1,7 @@
 #include "velmaro/export/ExportValues.h"
 
 #include "velmaro/engine/DesignSituation.h"
+#include "velmaro/engine/Interpolation.h"
 #include "velmaro/engine/NearestPoints.h"
 
 namespace velmaro::exporting {
@@ -19,7 +20,21 @@ std::string trimBlanks(const std::string& text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+std::string utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
 } // namespace
+
+std::string valuesSourceText(const std::string& region)
+{
+    if (region == engine::kSardegna) {
+        return "Valori fissi della regione Sardegna (NTC 2008, Allegato B)";
+    }
+    return "Reticolo di riferimento (NTC 2008, Allegato B): media dei quattro nodi più vicini "
+           "pesata con l'inverso delle distanze";
+}
 
 std::optional<ExportValues> collectExportValues(LimitStatePanel& panel)
 {
@@ -61,6 +76,32 @@ std::vector<CellWrite> exportCells(const ExportValues& values)
         cells.push_back({column + "11", static_cast<double>(values.states[i].F0)});
         cells.push_back({column + "12", static_cast<double>(values.states[i].Tc)});
     }
+
+    const ExportDetails& d = values.details;
+    const common::SpectrumChoice& spectrum = d.spectrum;
+    cells.push_back({"E16", utf8(spectrum.soil)});
+    cells.push_back({"E17", utf8(spectrum.topography)});
+    cells.push_back({"E18", spectrum.dampingPercent});
+    if (spectrum.relativeHeight) {
+        cells.push_back({"E21", *spectrum.relativeHeight});
+    }
+    cells.push_back({"E22", spectrum.q});
+
+    const common::ProjectData& p = d.project;
+    cells.push_back({"E27", utf8(p.client)});
+    cells.push_back({"E28", utf8(p.work)});
+    cells.push_back({"E29", utf8(p.designer)});
+    cells.push_back({"E30", utf8(p.notes)});
+    cells.push_back(
+        {"E31", p.date.isValid() ? utf8(p.date.toString(QStringLiteral("dd/MM/yyyy"))) : ""});
+
+    std::string municipality = !d.municipality.empty() ? d.municipality : values.siteName;
+    cells.push_back(
+        {"E34", municipality.empty() ? std::string(kTypedCoordinatesText) : municipality});
+    cells.push_back({"E35", municipality.empty() ? std::string() : d.province});
+    cells.push_back({"E36", d.region});
+    cells.push_back({"E37", d.datum});
+    cells.push_back({"E38", d.valuesSource.empty() ? valuesSourceText(d.region) : d.valuesSource});
     return cells;
 }
 

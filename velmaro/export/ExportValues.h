@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ProjectData.h"
 #include "velmaro/engine/SiteResult.h"
 #include "velmaro/export/Workbook.h"
 
@@ -38,6 +39,22 @@ struct LimitStateValues
     float Tc = 0.0F; // Tc* in seconds
 };
 
+// The text of the values' source cell for a site in `region` (the region box's text).
+std::string valuesSourceText(const std::string& region);
+
+// What the workbook says beyond the panel's values: for whom, where exactly, and with which
+// spectrum settings.
+struct ExportDetails
+{
+    common::ProjectData project;
+    std::string municipality; // "Name (SG)"; empty: the panel's site name, else typed coordinates
+    std::string province;
+    std::string region;
+    std::string datum = "ED50";
+    std::string valuesSource; // empty: valuesSourceText(region)
+    common::SpectrumChoice spectrum;
+};
+
 // The values the export writes.
 struct ExportValues
 {
@@ -47,6 +64,7 @@ struct ExportValues
     std::string classOfUse;                   // Combo2 without leading and trailing blanks
     std::array<LimitStateValues, 4> states{}; // SLO, SLD, SLV, SLC
     std::string siteName;                     // as the panel gave it
+    ExportDetails details;
 };
 
 // Gathers the export's values. Gives nothing, and touches no list, when Text10 is empty.
@@ -55,8 +73,14 @@ struct ExportValues
 // the window shows what it showed before.
 std::optional<ExportValues> collectExportValues(LimitStatePanel& panel);
 
-// The cells written into the sheet "Velmaro": E5, E6 (degrees), E10, E11 (texts), and for the
-// columns I..L (SLO..SLC) row 9 ag [m/s2], row 11 F0, row 12 Tc*, all numbers.
+// The text of the municipality cell: "coordinate digitate" for a site without one.
+inline constexpr const char* kTypedCoordinatesText = "coordinate digitate";
+
+// The cells written into the sheet "Velmaro": E5, E6 (degrees), E10, E11 (texts); for the
+// columns I..L (SLO..SLC) row 9 ag [m/s2], row 11 F0, row 12 Tc*, all numbers; the spectrum
+// settings E16 soil, E17 topography, E18 damping [%], E21 h/H (only when given), E22 q; the
+// project E27..E31 (client, work, designer, notes, date as dd/MM/yyyy); the place E34..E38
+// (municipality or "coordinate digitate", province, region, datum, source of the values).
 std::vector<CellWrite> exportCells(const ExportValues& values);
 
 } // namespace velmaro::exporting

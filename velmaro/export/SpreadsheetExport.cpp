@@ -125,14 +125,16 @@ ExportOutcome exportAndOpen(LimitStatePanel& panel,
                             const fs::path& programFolder,
                             const fs::path& workFolder,
                             WorkbookOpener& opener,
-                            std::chrono::system_clock::time_point now)
+                            std::chrono::system_clock::time_point now,
+                            const ExportDetails& details)
 {
     const fs::path templateFile = templateFileOf(programFolder);
     ExportOutcome refusal;
-    const std::optional<ExportValues> values = valuesToExport(panel, templateFile, refusal);
+    std::optional<ExportValues> values = valuesToExport(panel, templateFile, refusal);
     if (!values) {
         return refusal;
     }
+    values->details = details;
     const std::string name = exportFileName(*values, now);
     std::error_code ec;
     fs::create_directories(workFolder, ec);
@@ -164,6 +166,10 @@ ExportOutcome exportAndOpen(LimitStatePanel& panel,
         ExportOutcome outcome;
         outcome.templateFile = templateFile;
         outcome.file = file;
+        if (!opener.canOpen(file)) {
+            outcome.status = ExportStatus::NoOpener;
+            return outcome;
+        }
         outcome.status = opener.open(file) ? ExportStatus::Opened : ExportStatus::OpenFailed;
         if (outcome.status == ExportStatus::OpenFailed) {
             outcome.detail = "the desktop did not open " + pathText(file);
@@ -177,14 +183,17 @@ ExportOutcome exportAndOpen(LimitStatePanel& panel,
     return outcome;
 }
 
-ExportOutcome
-exportToFile(LimitStatePanel& panel, const fs::path& templateFile, const fs::path& outputFile)
+ExportOutcome exportToFile(LimitStatePanel& panel,
+                           const fs::path& templateFile,
+                           const fs::path& outputFile,
+                           const ExportDetails& details)
 {
     ExportOutcome refusal;
-    const std::optional<ExportValues> values = valuesToExport(panel, templateFile, refusal);
+    std::optional<ExportValues> values = valuesToExport(panel, templateFile, refusal);
     if (!values) {
         return refusal;
     }
+    values->details = details;
     const common::Expected<void> written =
         fillWorkbookCopy(templateFile, kSheetName, exportCells(*values), outputFile);
     ExportOutcome outcome;
@@ -206,6 +215,8 @@ std::string exportMessage(const ExportOutcome& outcome)
     case ExportStatus::Opened:
     case ExportStatus::Written:
         return {};
+    case ExportStatus::NoOpener:
+        return "Esportazione completata: " + pathText(outcome.file);
     case ExportStatus::NoParameters:
         return kNoParametersMessage;
     case ExportStatus::TemplateMissing:

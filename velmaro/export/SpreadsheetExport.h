@@ -22,6 +22,7 @@ std::filesystem::path templateFileOf(const std::filesystem::path& programFolder)
 enum class ExportStatus {
     Opened,             // written and handed to the spreadsheet program
     Written,            // written; nobody was asked to open it
+    NoOpener,           // written; no program on this computer opens it
     NoParameters,       // Text10 empty: nothing done
     TemplateMissing,    // no template file, or an empty one
     SheetMissing,       // the template has no sheet "Velmaro"
@@ -34,12 +35,12 @@ struct ExportOutcome
 {
     ExportStatus status = ExportStatus::NoParameters;
     std::filesystem::path templateFile;
-    std::filesystem::path file; // the copy; set for Opened, Written and OpenFailed
+    std::filesystem::path file; // the copy; set whenever isWritten()
     std::string detail;         // what went wrong, for developers
     bool isWritten() const
     {
         return status == ExportStatus::Opened || status == ExportStatus::Written
-               || status == ExportStatus::OpenFailed;
+               || status == ExportStatus::NoOpener || status == ExportStatus::OpenFailed;
     }
 };
 
@@ -51,20 +52,25 @@ std::string exportFileName(const ExportValues& values, std::chrono::system_clock
 // The click of "Esporta in Excel": when Text10 is empty, NoParameters and nothing else. Otherwise
 // checks the template, gathers the values of the four limit states (which leaves the panel as it
 // was), writes the filled copy into `workFolder` (made when missing) under exportFileName, adding
-// " (2)", " (3)", ... rather than replacing an earlier export, and hands it to `opener`.
+// " (2)", " (3)", ... rather than replacing an earlier export, and hands it to `opener` when
+// the opener can open it (NoOpener otherwise). `details` fill the project, place and spectrum
+// cells.
 ExportOutcome exportAndOpen(LimitStatePanel& panel,
                             const std::filesystem::path& programFolder,
                             const std::filesystem::path& workFolder,
                             WorkbookOpener& opener,
-                            std::chrono::system_clock::time_point now);
+                            std::chrono::system_clock::time_point now,
+                            const ExportDetails& details = {});
 
 // The same filling into `outputFile`, which must not exist yet; nothing is opened.
 ExportOutcome exportToFile(LimitStatePanel& panel,
                            const std::filesystem::path& templateFile,
-                           const std::filesystem::path& outputFile);
+                           const std::filesystem::path& outputFile,
+                           const ExportDetails& details = {});
 
 // The Italian text shown to the user for a failed outcome (the NoParameters text exactly as the
-// window has always shown it); empty for Opened and Written.
+// window has always shown it), "Esportazione completata: <path>" for NoOpener; empty for Opened
+// and Written.
 std::string exportMessage(const ExportOutcome& outcome);
 
 } // namespace velmaro::exporting

@@ -7,6 +7,8 @@
 #include "velmaro/window/SiteState.h"
 #include "velmaro/window/SiteWindow.h"
 
+#include <QDate>
+#include <QDir>
 #include <QString>
 
 namespace velmaro::exporting {
@@ -59,20 +61,57 @@ WindowExport::WindowExport(WorkbookOpener& opener, std::filesystem::path workFol
 
 void WindowExport::exportToExcel(window::SiteWindow& window)
 {
+    using common::gui::Dialogs;
     WindowPanel panel(window);
+    const QString settingsFile =
+        QDir(window.programFolder()).filePath(QStringLiteral("Settings.ini"));
+    ExportDetails details;
+    // Without values the export refuses at once; asking for the project first would be in vain.
+    if (!panel.agMs2().empty()) {
+        std::optional<common::ProjectData> project =
+            m_prompt != nullptr ? common::askProjectData(*m_prompt, window.widget(), settingsFile)
+                                : common::loadProjectData(settingsFile, QDate::currentDate());
+        if (!project) {
+            return;
+        }
+        details.project = std::move(*project);
+        const window::SiteState site = window.siteState();
+        details.municipality = panel.siteName();
+        if (!details.municipality.empty()) {
+            details.province = site.province;
+        }
+        details.region = site.input.regionText;
+        details.spectrum = common::loadSpectrumChoice(settingsFile);
+    }
     const std::filesystem::path programFolder(window.programFolder().toStdU16String());
     const ExportOutcome outcome =
-        exportAndOpen(panel, programFolder, m_workFolder, m_opener, m_now());
+        exportAndOpen(panel, programFolder, m_workFolder, m_opener, m_now(), details);
     const std::string message = exportMessage(outcome);
     if (message.empty()) {
         return;
     }
-    // A written copy that did not open is still there for the user: a warning, not an error.
-    const common::gui::Dialogs::Icon icon = outcome.status == ExportStatus::OpenFailed
-                                                ? common::gui::Dialogs::Icon::Warning
-                                                : common::gui::Dialogs::Icon::Critical;
-    window.dialogs().show(window.widget(), QString::fromUtf8(kMessageTitle),
-                          QString::fromStdString(message), icon, common::gui::Dialogs::Buttons::Ok);
+    const QString title = QString::fromUtf8(kMessageTitle);
+    const QString text = QString::fromStdString(message);
+    if (outcome.status == ExportStatus::NoOpener || outcome.status == ExportStatus::OpenFailed) {
+        // The copy is there: say where, and offer its folder.
+        const Dialogs::Icon icon = outcome.status == ExportStatus::NoOpener
+                                       ? Dialogs::Icon::Information
+                                       : Dialogs::Icon::Warning;
+        const Dialogs::Answer answer = window.dialogs().show(window.widget(), title, text, icon,
+                                                             Dialogs::Buttons::OkOpenFolder);
+        if (answer == Dialogs::Answer::OpenFolder
+            && !m_opener.openFolder(outcome.file.parent_path())) {
+            const QString folder = QDir::toNativeSeparators(
+                QString::fromStdU16String(outcome.file.parent_path().u16string()));
+            window.dialogs().show(
+                window.widget(), title,
+                QStringLiteral("Impossibile aprire la cartella \"%1\".").arg(folder),
+                Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+        }
+        return;
+    }
+    window.dialogs().show(window.widget(), title, text, Dialogs::Icon::Critical,
+                          Dialogs::Buttons::Ok);
 }
 
 } // namespace velmaro::exporting

@@ -103,6 +103,72 @@ TEST_F(ExportCliTest, WritesTheCellsTheEngineComputes)
     }
 }
 
+TEST_F(ExportCliTest, WritesTheProjectThePlaceAndTheSpectrumOptions)
+{
+    const fs::path out = folder.path() / "project.xlsx";
+    const tools::testing::RunResult run = exportWith({"--comune",
+                                                      "L'Aquila (AQ)",
+                                                      "--soil",
+                                                      "C",
+                                                      "--topography",
+                                                      "T4",
+                                                      "--relative-height",
+                                                      "0.25",
+                                                      "--damping",
+                                                      "8",
+                                                      "--q",
+                                                      "3.5",
+                                                      "--project-client",
+                                                      "Ente Prova",
+                                                      "--project-work",
+                                                      "Ponte sul Rio",
+                                                      "--project-designer",
+                                                      "Ing. Neri",
+                                                      "--project-notes",
+                                                      "Km 12",
+                                                      "--out",
+                                                      out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto cells = readSheetCells(out, "Velmaro");
+    ASSERT_TRUE(cells.has_value()) << cells.error().detail;
+    struct Case
+    {
+        const char* cell;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"E16", "C"},
+        {"E17", "T4"},
+        {"E21", "0.25"},
+        {"E18", "8"},
+        {"E22", "3.5"},
+        {"E27", "Ente Prova"},
+        {"E28", "Ponte sul Rio"},
+        {"E29", "Ing. Neri"},
+        {"E30", "Km 12"},
+        {"E34", "L'Aquila (AQ)"},
+        {"E35", "L'Aquila"},
+        {"E36", "Abruzzo"},
+        {"E37", "ED50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        ASSERT_EQ(cells->count(c.cell), 1U);
+        EXPECT_EQ(cells->at(c.cell).value, c.value);
+    }
+
+    // Typed coordinates name no municipality; without options the spectrum cells keep A, T1.
+    const fs::path typed = folder.path() / "typed.xlsx";
+    ASSERT_EQ(exportWith({"--lat", "42.36", "--lon", "13.40", "--out", typed.string()}).exitCode,
+              0);
+    const auto typedCells = readSheetCells(typed, "Velmaro");
+    ASSERT_TRUE(typedCells.has_value());
+    EXPECT_EQ(typedCells->at("E34").value, "coordinate digitate");
+    EXPECT_EQ(typedCells->at("E16").value, "A");
+    EXPECT_EQ(typedCells->at("E17").value, "T1");
+    EXPECT_FALSE(typedCells->at("E21").hasValue) << "no h/H: the top of the relief";
+}
+
 TEST_F(ExportCliTest, RefusesWithoutWritingAnything)
 {
     const fs::path existing = folder.path() / "kept.xlsx";

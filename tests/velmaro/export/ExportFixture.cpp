@@ -65,6 +65,12 @@ bool FakeOpener::open(const fs::path& file)
     return accept;
 }
 
+bool FakeOpener::openFolder(const fs::path& folder)
+{
+    folders.push_back(folder);
+    return acceptFolder;
+}
+
 std::string readBytes(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);

@@ -43,13 +43,19 @@ public:
     std::vector<std::string> m_selections;
 };
 
-// Records the files it is asked to open and answers `accept`.
+// Records the files and folders it is asked to open and answers `accept`; `available` tells
+// whether a program is there at all.
 class FakeOpener final : public WorkbookOpener
 {
 public:
     bool open(const std::filesystem::path& file) override;
+    bool canOpen(const std::filesystem::path& /*file*/) const override { return available; }
+    bool openFolder(const std::filesystem::path& folder) override;
     bool accept = true;
+    bool available = true;
+    bool acceptFolder = true;
     std::vector<std::filesystem::path> opened;
+    std::vector<std::filesystem::path> folders;
 };
 
 // The radians the engine keeps for a typed angle: float(degrees x pi / 180).

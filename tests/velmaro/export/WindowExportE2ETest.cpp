@@ -33,6 +33,7 @@ public:
         opened.push_back(file);
         return true;
     }
+    bool openFolder(const fs::path& /*folder*/) override { return true; }
     std::vector<fs::path> opened;
 };
 

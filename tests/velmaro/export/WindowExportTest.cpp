@@ -1,6 +1,7 @@
 #include "velmaro/export/WindowExport.h"
 
 #include "tests/support/qt/FakeDialogs.h"
+#include "tests/support/qt/FakeProjectPrompt.h"
 #include "tests/support/workbook/WorkbookReader.h"
 #include "tests/velmaro/export/ExportFixture.h"
 #include "velmaro/catalogue/Catalogue.h"
@@ -176,6 +177,7 @@ TEST_F(WindowExportTest, ShowsEachFailureInAMessageBox)
         const char* label;
         void (*arrange)(WindowExportTest&);
         Dialogs::Icon icon;
+        Dialogs::Buttons buttons;
         const char* textStart;
     };
     const Case cases[] = {
@@ -184,12 +186,16 @@ TEST_F(WindowExportTest, ShowsEachFailureInAMessageBox)
              t.window.hasParameters = false;
              t.window.selectLimitState(QStringLiteral("SLD"));
          },
-         Dialogs::Icon::Critical,
+         Dialogs::Icon::Critical, Dialogs::Buttons::Ok,
          "Impossibile esportare in Excel, nessun punto del reticolo vicino al sito indicato."},
         {"no template", [](WindowExportTest& t) { fs::remove(templateFileOf(t.program)); },
-         Dialogs::Icon::Critical, "Impossibile esportare in Excel: il modello"},
+         Dialogs::Icon::Critical, Dialogs::Buttons::Ok,
+         "Impossibile esportare in Excel: il modello"},
+        // Written but not shown: the folder button leads the user to it.
         {"desktop refuses", [](WindowExportTest& t) { t.opener.accept = false; },
-         Dialogs::Icon::Warning, "Il file"},
+         Dialogs::Icon::Warning, Dialogs::Buttons::OkOpenFolder, "Il file"},
+        {"no program for workbooks", [](WindowExportTest& t) { t.opener.available = false; },
+         Dialogs::Icon::Information, Dialogs::Buttons::OkOpenFolder, "Esportazione completata: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -197,6 +203,7 @@ TEST_F(WindowExportTest, ShowsEachFailureInAMessageBox)
         window.hasParameters = true;
         window.selectLimitState(QStringLiteral("SLD"));
         opener.accept = true;
+        opener.available = true;
         if (!fs::exists(templateFileOf(program))) {
             fs::copy_file(testing::builtTemplate(), templateFileOf(program));
         }
@@ -206,10 +213,112 @@ TEST_F(WindowExportTest, ShowsEachFailureInAMessageBox)
         const auto& message = window.fakeDialogs.messages().front();
         EXPECT_EQ(message.title, QStringLiteral("Velmaro"));
         EXPECT_EQ(message.icon, c.icon);
-        EXPECT_EQ(message.buttons, Dialogs::Buttons::Ok);
+        EXPECT_EQ(message.buttons, c.buttons);
         EXPECT_TRUE(message.text.startsWith(QString::fromUtf8(c.textStart)))
             << message.text.toStdString();
     }
+}
+
+TEST_F(WindowExportTest, WithoutAProgramTellsThePathAndOpensTheFolderOnRequest)
+{
+    opener.available = false;
+    window.fakeDialogs.setDefaultAnswer(Dialogs::Answer::OpenFolder);
+    click();
+    EXPECT_TRUE(opener.opened.empty()) << "nobody is asked to open what nothing can open";
+    ASSERT_EQ(window.fakeDialogs.count(), 1);
+    const QString text = window.fakeDialogs.messages()[0].text;
+    ASSERT_TRUE(text.startsWith(QStringLiteral("Esportazione completata: "))) << text.toStdString();
+    const fs::path written(text.mid(25).toStdU16String());
+    EXPECT_EQ(written.parent_path(), work);
+    EXPECT_TRUE(readSheetCells(written, "Velmaro").has_value()) << "the path names the workbook";
+    ASSERT_EQ(opener.folders.size(), 1U);
+    EXPECT_EQ(opener.folders[0], work);
+
+    // A folder the desktop will not show is said, not passed over.
+    opener.acceptFolder = false;
+    window.fakeDialogs.clear();
+    click();
+    ASSERT_EQ(window.fakeDialogs.count(), 2);
+    EXPECT_TRUE(window.fakeDialogs.messages()[1].text.startsWith(
+        QStringLiteral("Impossibile aprire la cartella")));
+    EXPECT_EQ(window.fakeDialogs.messages()[1].icon, Dialogs::Icon::Warning);
+}
+
+TEST_F(WindowExportTest, ProjectDataAreAskedRememberedAndWritten)
+{
+    test_support::FakeProjectPrompt prompt;
+    exporter.setProjectPrompt(&prompt);
+    const QString settings = QString::fromStdString((program / "Settings.ini").string());
+
+    prompt.cancel();
+    click();
+    EXPECT_EQ(prompt.count(), 1);
+    EXPECT_TRUE(opener.opened.empty()) << "a cancel writes nothing";
+    EXPECT_FALSE(fs::exists(work) && !fs::is_empty(work));
+
+    test_support::FakeProjectPrompt answering;
+    exporter.setProjectPrompt(&answering);
+    const common::ProjectData given{QStringLiteral("Comune di Roma"),
+                                    QStringLiteral("Scuola «Dante»"), QStringLiteral("Ing. Rossi"),
+                                    QStringLiteral("Via Appia 1"), QDate(2026, 12, 31)};
+    answering.answerWith(given);
+    // The spectrum settings the spectra window left.
+    common::SpectrumChoice choice;
+    choice.soil = QStringLiteral("C");
+    choice.topography = QStringLiteral("T2");
+    choice.relativeHeight = 0.5;
+    choice.dampingPercent = 10.0;
+    choice.q = 3.0;
+    ASSERT_TRUE(common::saveSpectrumChoice(settings, choice));
+    window.setText("Text14", "Roma");
+    window.setText("Text15", "Lazio");
+    click();
+    ASSERT_EQ(opener.opened.size(), 1U);
+    const auto cells = readSheetCells(opener.opened[0], "Velmaro");
+    ASSERT_TRUE(cells.has_value());
+    struct Case
+    {
+        const char* cell;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"E27", "Comune di Roma"},
+        {"E28", "Scuola «Dante»"},
+        {"E29", "Ing. Rossi"},
+        {"E30", "Via Appia 1"},
+        {"E31", "31/12/2026"},
+        {"E34", "Roma (RM)"},
+        {"E35", "Roma"},
+        {"E36", "Lazio"},
+        {"E37", "ED50"},
+        {"E16", "C"},
+        {"E17", "T2"},
+        {"E21", "0.5"},
+        {"E18", "10"},
+        {"E22", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        ASSERT_EQ(cells->count(c.cell), 1U);
+        EXPECT_EQ(cells->at(c.cell).value, c.value);
+    }
+    EXPECT_NE(cells->at("E38").value.find("Reticolo"), std::string::npos);
+
+    // The next export starts from what was given, dated today.
+    answering.answerWith(common::ProjectData{});
+    click();
+    EXPECT_EQ(answering.lastShown().client, given.client);
+    EXPECT_EQ(answering.lastShown().notes, given.notes);
+    EXPECT_EQ(answering.lastShown().date, QDate::currentDate());
+
+    // Coordinates typed over the municipality's: no municipality, no province.
+    window.setText("Text2", "41.95");
+    click();
+    ASSERT_EQ(opener.opened.size(), 3U);
+    const auto typed = readSheetCells(opener.opened[2], "Velmaro");
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(typed->at("E34").value, "coordinate digitate");
+    EXPECT_EQ(typed->at("E35").value, "");
 }
 
 } // namespace
