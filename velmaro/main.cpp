@@ -3,6 +3,7 @@
 #include "common/ProcessLauncher.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
+#include "common/gui/ProjectDialog.h"
 #include "common/gui/QtTranslations.h"
 #include "velmaro/export/WindowExport.h"
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
     const velmaro::common::Settings settings = velmaro::common::Settings::load(programFolder);
 
     velmaro::common::gui::MessageBoxDialogs dialogs;
+    // "Committente", "Opera", ... asked before each report and each workbook.
+    velmaro::common::gui::ProjectDialogPrompt projectPrompt;
     velmaro::common::SystemProcessLauncher launcher;
     velmaro::common::SystemClock clock;
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv)
     velmaro::exporting::DesktopOpener desktopOpener;
     velmaro::exporting::WindowExport exporter(
         desktopOpener, std::filesystem::path(settings.workFolder().toStdU16String()));
+    exporter.setProjectPrompt(&projectPrompt);
     // Server, TLS mode and signature key from "Settings.ini"; the password from the keychain or
     // VELMARO_UPDATE_PASSWORD, asked only when a transfer logs in.
     velmaro::update::UpdateWindowHook update(settings);
@@ -59,7 +63,7 @@ int main(int argc, char** argv)
                      [] { QCoreApplication::exit(0); });
 
     // "File" > "Spettri di risposta" opens the spectra window, which follows every computation.
-    velmaro::spectra::installSpectraWindow(form);
+    velmaro::spectra::installSpectraWindow(form, &projectPrompt);
 
     if (!form.startUp()) {
         return 0;

@@ -4,12 +4,14 @@
 #include "velmaro/spectra/report/Relazione.h"
 #include "velmaro/spectra/report/ReportData.h"
 
+#include <QDate>
 #include <QGuiApplication>
 
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "tools/cli/ProjectOptions.h"
 #include "tools/cli/SiteOptions.h"
 #include "tools/cli/SiteSession.h"
 #include "tools/cli/SpectrumCommand.h"
@@ -22,7 +24,8 @@ const std::string kHelp =
     std::string(
         "Usage: velmaro-cli report (--lat TEXT --lon TEXT [--region TEXT] | --comune TEXT)\n"
         "                   [--vn 10|50|100] [--cu I|II|III|IV] [--database PATH]\n"
-        "                   [SPECTRA OPTIONS] [--component horizontal|vertical] --out FILE.pdf\n"
+        "                   [SPECTRA OPTIONS] [PROJECT OPTIONS]\n"
+        "                   [--component horizontal|vertical] --out FILE.pdf\n"
         "\n"
         "Writes the report \"Relazione\" of one site as PDF: the site, the design situation, the\n"
         "four nearest grid points with their distances, weights and tabulated values, the values\n"
@@ -31,6 +34,7 @@ const std::string kHelp =
         "new one is complete.\n"
         "\n")
     + std::string(kSiteOptionsHelp) + std::string(kSpectraOptionsHelp)
+    + std::string(kProjectOptionsHelp)
     + "  --component C        horizontal (default) or vertical, for the chart and table\n"
       "  --out FILE           the PDF file to write\n";
 
@@ -62,6 +66,8 @@ std::unique_ptr<QGuiApplication> guiApplication()
 int run(CommandContext& context)
 {
     std::vector<OptionSpec> specs = siteAndSpectraOptionSpecs();
+    const std::vector<OptionSpec> project = projectOptionSpecs();
+    specs.insert(specs.end(), project.begin(), project.end());
     specs.push_back({"--component"});
     specs.push_back({"--out"});
     auto parsed = parseOptions(context.arguments, specs);
@@ -106,11 +112,14 @@ int run(CommandContext& context)
         component == "vertical" ? spectra::Component::Vertical : spectra::Component::Horizontal;
     report.programVersion = std::string(kVersionLabel);
     report.databaseFile = request.database;
+    report.project = projectDataFrom(*parsed, QDate::currentDate());
+    report.catalogue = &session.catalogue();
+    // The maps and the fonts need a GUI application.
+    const std::unique_ptr<QGuiApplication> app = guiApplication();
     auto data = spectra::gatherReportData(session.computer(), input, report);
     if (!data) {
         return failDatabase(context, data.error().detail);
     }
-    const std::unique_ptr<QGuiApplication> app = guiApplication();
     auto written = spectra::writeRelazione(*data, out);
     if (!written) {
         return failDatabase(context, written.error().detail);

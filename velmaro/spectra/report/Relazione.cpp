@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -39,13 +40,16 @@ QString number(double value, int decimals)
 }
 
 // Lays the report out top to bottom in points, opening a new page when a block does not fit.
+// A first run with `draw` false only counts the pages, so that every footer can say "of m".
 class PageWriter
 {
 public:
-    PageWriter(QPdfWriter& writer, QPainter& painter, QString footer)
+    PageWriter(QPdfWriter& writer, QPainter& painter, QString footer, bool draw, int pageCount)
         : m_writer(writer)
         , m_painter(painter)
         , m_footer(std::move(footer))
+        , m_draw(draw)
+        , m_pageCount(pageCount)
     {
         const QRectF page = m_writer.pageLayout().paintRect(QPageLayout::Point);
         m_width = page.width() - 2 * kMargin;
@@ -55,14 +59,15 @@ public:
     }
 
     double width() const { return m_width; }
+    int page() const { return m_page; }
 
     void title(const QString& caption, const QString& subtitle)
     {
         setFont(20, true);
-        m_painter.drawText(QPointF(kMargin, m_y + ascent()), caption);
+        drawText(QPointF(kMargin, m_y + ascent()), caption);
         m_y += lineHeight(20) * 1.2;
         setFont(11, false);
-        m_painter.drawText(QPointF(kMargin, m_y + ascent()), subtitle);
+        drawText(QPointF(kMargin, m_y + ascent()), subtitle);
         m_y += lineHeight(11) * 1.6;
         setFont(kBodySize, false);
     }
@@ -72,7 +77,7 @@ public:
         ensure(lineHeight(12) * 1.8 + followingHeight);
         m_y += lineHeight(12) * 0.5;
         setFont(12, true);
-        m_painter.drawText(QPointF(kMargin, m_y + ascent()), caption);
+        drawText(QPointF(kMargin, m_y + ascent()), caption);
         m_y += lineHeight(12) * 1.3;
         setFont(kBodySize, false);
     }
@@ -80,7 +85,7 @@ public:
     void paragraph(const QString& line)
     {
         ensure(rowHeight());
-        m_painter.drawText(QPointF(kMargin, m_y + ascent()), line);
+        drawText(QPointF(kMargin, m_y + ascent()), line);
         m_y += rowHeight();
     }
 
@@ -89,9 +94,9 @@ public:
     {
         for (const auto& [caption, value] : rows) {
             ensure(rowHeight());
-            m_painter.drawText(QPointF(kMargin, m_y + ascent()), caption);
+            drawText(QPointF(kMargin, m_y + ascent()), caption);
             setFont(kBodySize, true);
-            m_painter.drawText(QPointF(kMargin + 0.5 * m_width, m_y + ascent()), value);
+            drawText(QPointF(kMargin + 0.5 * m_width, m_y + ascent()), value);
             setFont(kBodySize, false);
             m_y += rowHeight();
         }
@@ -123,16 +128,20 @@ public:
                 const QRectF cell(x + 3, m_y, w - 6, h);
                 const Qt::Alignment align =
                     (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-                m_painter.drawText(cell, static_cast<int>(align.toInt()), cells[c]);
+                if (m_draw) {
+                    m_painter.drawText(cell, static_cast<int>(align.toInt()), cells[c]);
+                }
                 x += w;
             }
             m_y += h;
-            QPen pen(bold ? Qt::black : QColor(0xb0, 0xb0, 0xb0));
-            pen.setWidthF(bold ? 0.8 : 0.4);
-            m_painter.save();
-            m_painter.setPen(pen);
-            m_painter.drawLine(QPointF(kMargin, m_y), QPointF(kMargin + m_width, m_y));
-            m_painter.restore();
+            if (m_draw) {
+                QPen pen(bold ? Qt::black : QColor(0xb0, 0xb0, 0xb0));
+                pen.setWidthF(bold ? 0.8 : 0.4);
+                m_painter.save();
+                m_painter.setPen(pen);
+                m_painter.drawLine(QPointF(kMargin, m_y), QPointF(kMargin + m_width, m_y));
+                m_painter.restore();
+            }
             setFont(kBodySize, false);
         };
         ensure(2 * h);
@@ -152,7 +161,9 @@ public:
     void block(double height, Paint paint)
     {
         ensure(height);
-        paint(QRectF(kMargin, m_y, m_width, height));
+        if (m_draw) {
+            paint(QRectF(kMargin, m_y, m_width, height));
+        }
         m_y += height;
     }
 
@@ -166,22 +177,34 @@ private:
         }
     }
 
+    void drawText(const QPointF& at, const QString& text)
+    {
+        if (m_draw) {
+            m_painter.drawText(at, text);
+        }
+    }
+
     void newPage()
     {
         footer();
-        m_writer.newPage();
+        if (m_draw) {
+            m_writer.newPage();
+        }
         ++m_page;
         m_y = kMargin;
     }
 
     void footer()
     {
+        if (!m_draw) {
+            return;
+        }
         setFont(7, false);
         const double y = m_bottom + 1.2 * lineHeight(kBodySize);
         m_painter.drawText(QRectF(kMargin, y, m_width, lineHeight(7) * 2.4), Qt::AlignLeft,
                            m_footer);
         m_painter.drawText(QRectF(kMargin, y, m_width, lineHeight(7)), Qt::AlignRight,
-                           u"Pagina %1"_s.arg(m_page));
+                           u"Pagina %1 di %2"_s.arg(m_page).arg(m_pageCount));
         setFont(kBodySize, false);
     }
 
@@ -205,6 +228,8 @@ private:
     QPdfWriter& m_writer;
     QPainter& m_painter;
     QString m_footer;
+    bool m_draw = true;
+    int m_pageCount = 1;
     double m_width = 0.0;
     double m_bottom = 0.0;
     double m_y = 0.0;
@@ -213,6 +238,9 @@ private:
 
 QString sourceNote(const ReportData& data)
 {
+    if (!data.valuesSourceText.empty()) {
+        return text(data.valuesSourceText);
+    }
     switch (data.source) {
     case ValueSource::Grid:
         return u"Valori al sito: media dei quattro nodi pesata con l'inverso delle distanze."_s;
@@ -224,34 +252,116 @@ QString sourceNote(const ReportData& data)
     return {};
 }
 
+// The project lines that hold a text, and the date.
+std::vector<std::pair<QString, QString>> projectRows(const common::ProjectData& p)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    const std::pair<QString, QString> all[] = {
+        {u"Committente"_s, p.client},
+        {u"Opera"_s, p.work},
+        {u"Progettista"_s, p.designer},
+        {u"Località/Note"_s, p.notes},
+    };
+    for (const auto& row : all) {
+        if (!row.second.trimmed().isEmpty()) {
+            rows.push_back(row);
+        }
+    }
+    if (p.date.isValid()) {
+        rows.push_back({u"Data"_s, p.date.toString(u"dd/MM/yyyy"_s)});
+    }
+    return rows;
+}
+
+// A municipality's province and region, or typed coordinates; the datum in both cases.
+std::vector<std::pair<QString, QString>> siteRows(const ReportData& data)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    if (!data.municipality.empty()) {
+        rows.push_back({u"Comune"_s, text(data.municipality)});
+        if (!data.province.empty()) {
+            rows.push_back({u"Provincia"_s, text(data.province)});
+        }
+    } else {
+        rows.push_back({u"Sito"_s, u"coordinate digitate"_s});
+    }
+    if (!data.region.empty()) {
+        rows.push_back({u"Regione"_s, text(data.region)});
+    }
+    rows.push_back({u"Latitudine [°]"_s, orDash(data.latitude)});
+    rows.push_back({u"Longitudine [°]"_s, orDash(data.longitude)});
+    if (!data.datum.empty()) {
+        rows.push_back({u"Datum delle coordinate"_s, text(data.datum)});
+    }
+    return rows;
+}
+
+// The two maps side by side at one height, the whole grid on the left.
+void paintMaps(QPainter& painter, const QRectF& area, const ReportData& data)
+{
+    const double gap = 12.0;
+    const double gridRatio = static_cast<double>(data.gridMap.width()) / data.gridMap.height();
+    const double localRatio = static_cast<double>(data.localMap.width()) / data.localMap.height();
+    const double height = std::min(area.height(), (area.width() - gap) / (gridRatio + localRatio));
+    const QRectF left(area.left(), area.top(), height * gridRatio, height);
+    const QRectF right(left.right() + gap, area.top(), height * localRatio, height);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(left, data.gridMap);
+    painter.drawImage(right, data.localMap);
+    QPen frame(QColor(0x80, 0x80, 0x80));
+    frame.setWidthF(0.5);
+    painter.setPen(frame);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(left);
+    painter.drawRect(right);
+    painter.restore();
+}
+
 void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
 {
     page.title(u"Relazione"_s, u"Azione sismica di progetto secondo le NTC 2008"_s);
 
-    page.heading(u"Sito"_s, 5 * 14.0);
-    page.pairs({
-        {u"Comune"_s, orDash(data.municipality)},
-        {u"Provincia"_s, orDash(data.province)},
-        {u"Regione"_s, orDash(data.region)},
-        {u"Latitudine [°]"_s, orDash(data.latitude)},
-        {u"Longitudine [°]"_s, orDash(data.longitude)},
-    });
+    const auto project = projectRows(data.project);
+    page.heading(u"Progetto"_s, static_cast<double>(project.size()) * 14.0);
+    page.pairs(project);
+
+    const auto site = siteRows(data);
+    page.heading(u"Sito"_s, static_cast<double>(site.size()) * 14.0);
+    page.pairs(site);
+
+    const bool hasMaps = !data.gridMap.isNull() && !data.localMap.isNull();
+    if (hasMaps) {
+        page.heading(u"Posizione del sito"_s, 190.0);
+        page.block(180.0, [&](const QRectF& area) { paintMaps(painter, area, data); });
+        page.paragraph(u"A sinistra il reticolo di riferimento e il sito (in rosso); a destra i "
+                       u"dintorni del sito con i quattro nodi usati."_s);
+    }
 
     const SiteConditions& c = data.spectra.conditions;
-    page.heading(u"Situazione di progetto"_s, 9 * 14.0);
-    page.pairs({
+    std::vector<std::pair<QString, QString>> situation{
         {u"Vita nominale VN [anni]"_s, orDash(data.nominalLife)},
         {u"Classe d'uso"_s, orDash(data.classOfUse)},
-        {u"Stato limite scelto"_s, orDash(data.limitState)},
-        {u"Categoria di sottosuolo"_s, text(soilText(c.soil))},
-        {u"Categoria topografica"_s, text(topographyText(c.topography))},
-        {u"Quota relativa h/H"_s,
-         c.relativeHeight ? number(*c.relativeHeight, 2) : u"sommità del rilievo"_s},
-        {u"Smorzamento viscoso ξ [%]"_s, number(c.dampingPercent, 1)},
-        {u"Fattore di struttura q (componente orizzontale)"_s, number(data.spectra.factors.q, 2)},
-        {u"Fattore di struttura q (componente verticale)"_s,
-         number(data.spectra.factors.qVertical, 2)},
-    });
+    };
+    // The report covers all four limit states; the one shown in the window is only a note.
+    if (!data.limitState.empty()) {
+        situation.push_back({u"Stato limite scelto"_s, text(data.limitState)});
+    }
+    situation.push_back({u"Categoria di sottosuolo"_s, text(soilText(c.soil))});
+    situation.push_back({u"Categoria topografica"_s, text(topographyText(c.topography))});
+    // On flat ground (T1) the relative height plays no part.
+    if (c.topography != TopographyCategory::T1) {
+        situation.push_back({u"Quota relativa h/H"_s, c.relativeHeight
+                                                          ? number(*c.relativeHeight, 2)
+                                                          : u"sommità del rilievo"_s});
+    }
+    situation.push_back({u"Smorzamento viscoso ξ [%]"_s, number(c.dampingPercent, 1)});
+    situation.push_back(
+        {u"Fattore di struttura q (componente orizzontale)"_s, number(data.spectra.factors.q, 2)});
+    situation.push_back({u"Fattore di struttura q (componente verticale)"_s,
+                         number(data.spectra.factors.qVertical, 2)});
+    page.heading(u"Situazione di progetto"_s, static_cast<double>(situation.size()) * 14.0);
+    page.pairs(situation);
 
     page.heading(u"Nodi del reticolo più vicini"_s, 6 * 14.0);
     std::vector<QStringList> nodeRows;
@@ -365,10 +475,13 @@ common::Expected<void> writeRelazione(const ReportData& data, const std::filesys
             return common::makeError(common::ErrorCode::WriteFailed,
                                      pathText(pdfFile) + ": the PDF could not be started");
         }
-        PageWriter page(writer, painter,
-                        u"Velmaro "_s + text(data.programVersion) + u" · "_s
-                            + orDash(data.databaseName) + u"\nSHA-256 "_s
-                            + text(data.databaseChecksum));
+        const QString footer = u"Velmaro "_s + text(data.programVersion) + u" · "_s
+                               + orDash(data.databaseName) + u"\nSHA-256 "_s
+                               + text(data.databaseChecksum);
+        // The layout once without ink to count the pages, then for real.
+        PageWriter count(writer, painter, footer, false, 1);
+        writeContent(count, painter, data);
+        PageWriter page(writer, painter, footer, true, count.page());
         writeContent(page, painter, data);
         page.finish();
         painter.end();

@@ -4,6 +4,7 @@
 #include "velmaro/engine/Interpolation.h"
 #include "velmaro/engine/SiteComputation.h"
 #include "velmaro/engine/SpectralSource.h"
+#include "velmaro/maps/MapPainters.h"
 #include "velmaro/spectra/report/PathText.h"
 
 #include <QCryptographicHash>
@@ -43,6 +44,25 @@ std::int16_t periodOf(const std::string& text)
     return static_cast<std::int16_t>(value);
 }
 
+// Printed at twice the screen's DPI, so lines and labels stay sharp on paper.
+constexpr double kMapDotsPerInch = 192.0;
+
+void drawMaps(ReportData& data,
+              const engine::HazardGrid& grid,
+              const catalogue::Catalogue& catalogue,
+              const engine::SiteOutput& output)
+{
+    maps::MapSurface surface;
+    surface.dotsPerInch = kMapDotsPerInch;
+    surface.font = QFont(QStringLiteral("DejaVu Sans"));
+    surface.font.setPointSizeF(8.0);
+    data.gridMap = maps::makePicture(maps::kPicture1Size, surface);
+    data.localMap = maps::makePicture(maps::kPicture2Size, surface);
+    maps::MapView view;
+    maps::Draw(data.gridMap, data.localMap, view, {grid, catalogue, output.site, output.text6},
+               surface);
+}
+
 } // namespace
 
 HazardParameters hazardOf(const engine::SiteResult& site)
@@ -70,6 +90,7 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
                                               const ReportRequest& request)
 {
     ReportData data;
+    data.project = request.project;
     data.latitude = input.latitudeText;
     data.longitude = input.longitudeText;
     data.municipality = request.municipality;
@@ -172,6 +193,10 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
                 }
             }
         }
+    }
+
+    if (request.catalogue != nullptr) {
+        drawMaps(data, grid, *request.catalogue, first);
     }
 
     auto checksum = fileChecksum(request.databaseFile);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "common/Expected.h"
+#include "common/ProjectData.h"
 #include "velmaro/spectra/SpectrumTable.h"
+
+#include <QImage>
 
 #include <array>
 #include <cstdint>
@@ -9,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace velmaro::catalogue {
+struct Catalogue;
+}
 namespace velmaro::engine {
 class SiteComputer;
 struct SiteInput;
@@ -59,8 +65,11 @@ struct ReportLimitState
 // Everything the report "Relazione" shows.
 struct ReportData
 {
+    common::ProjectData project;
     std::string latitude, longitude;            // decimal degrees, as typed
     std::string municipality, province, region; // may be empty (a site typed as coordinates)
+    std::string datum = "ED50";                 // of the coordinates, as the grid's
+    std::string valuesSourceText;               // where the values come from; empty: by `source`
     std::string nominalLife, classOfUse;        // the list texts, e.g. "50", "II"
     std::string limitState;                     // the one chosen in the window, may be empty
     ValueSource source = ValueSource::Grid;
@@ -72,11 +81,14 @@ struct ReportData
     std::string programVersion;
     std::string databaseName;     // the file name, without its folder
     std::string databaseChecksum; // SHA-256 of the whole file, lowercase hexadecimal
+    // The whole-grid and the local map as the main window draws them; null without a catalogue.
+    QImage gridMap, localMap;
 };
 
 // What the caller adds to the texts of the window for a report.
 struct ReportRequest
 {
+    common::ProjectData project;
     std::string municipality; // the list text of the chosen municipality, or empty
     std::string province;     // Text14
     SiteConditions conditions;
@@ -85,11 +97,14 @@ struct ReportRequest
     std::vector<double> periods; // of the spectra; empty: 0 to 4 s by 0.01 s
     std::string programVersion;
     std::filesystem::path databaseFile;
+    // The municipalities for the maps; null: the report has no maps. Must outlive the call.
+    const catalogue::Catalogue* catalogue = nullptr;
 };
 
 // Runs the site computation of `input` for each of the four limit states (its limitState is ignored
 // but kept as the chosen one) and gathers the report's data, reading the grid points' tabulated
-// values and the checksum from the request's database file. Fails with NotFound when the site has
+// values and the checksum from the request's database file, and drawing the maps when the
+// request has a catalogue (needs a QGuiApplication then). Fails with NotFound when the site has
 // no values (no grid point within 100 km outside "Sardegna", or no limit state list texts), with
 // the engine's error when the database cannot be read, and as computeSpectra does for bad site
 // conditions or factors.

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -71,6 +73,17 @@ std::filesystem::path databaseOf(const window::SiteWindow& site)
         QDir(site.programFolder()).filePath(u"Database.mdb"_s).toStdU16String());
 }
 
+// Characters that file systems refuse become "_".
+QString fileNamePart(QString text)
+{
+    for (QChar& ch : text) {
+        if (ch.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(ch)) {
+            ch = u'_';
+        }
+    }
+    return text.trimmed();
+}
+
 } // namespace
 
 SpectraWindow::SpectraWindow(window::SiteWindow& site, QWidget* parent)
@@ -84,7 +97,69 @@ SpectraWindow::SpectraWindow(window::SiteWindow& site, QWidget* parent)
     };
     buildControls();
     buildMenu();
+    m_project = common::loadProjectData(settingsFile(), QDate::currentDate());
+    applyChoice(common::loadSpectrumChoice(settingsFile()));
     resize(900, 640);
+}
+
+QString SpectraWindow::settingsFile() const
+{
+    return QDir(m_site.programFolder()).filePath(u"Settings.ini"_s);
+}
+
+void SpectraWindow::applyChoice(const common::SpectrumChoice& choice)
+{
+    m_loading = true;
+    m_soil->setCurrentText(choice.soil);
+    m_topography->setCurrentText(choice.topography);
+    m_hasRelativeHeight->setChecked(choice.relativeHeight.has_value());
+    m_relativeHeight->setEnabled(choice.relativeHeight.has_value());
+    if (choice.relativeHeight) {
+        m_relativeHeight->setValue(*choice.relativeHeight);
+    }
+    m_damping->setValue(choice.dampingPercent);
+    m_q->setValue(choice.q);
+    m_qVertical->setValue(choice.qVertical);
+    m_loading = false;
+}
+
+void SpectraWindow::keepChoice() const
+{
+    if (m_loading) {
+        return;
+    }
+    common::SpectrumChoice choice;
+    choice.soil = m_soil->currentText();
+    choice.topography = m_topography->currentText();
+    if (m_hasRelativeHeight->isChecked()) {
+        choice.relativeHeight = m_relativeHeight->value();
+    }
+    choice.dampingPercent = m_damping->value();
+    choice.q = m_q->value();
+    choice.qVertical = m_qVertical->value();
+    // A settings file that cannot be written only loses the memory for the next time.
+    (void)common::saveSpectrumChoice(settingsFile(), choice);
+}
+
+QString SpectraWindow::suggestedReportFile() const
+{
+    QString folder = common::loadReportFolder(settingsFile());
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    if (folder.isEmpty()) {
+        folder = QDir::homePath();
+    }
+    // The municipality while the boxes hold its coordinates (the province is shown then).
+    const window::SiteState state = m_site.siteState();
+    QString site = state.province.empty() ? QString() : fromStd(state.municipality);
+    if (site.isEmpty()) {
+        site = fromStd(state.input.latitudeText) + u"N "_s + fromStd(state.input.longitudeText)
+               + u"E"_s;
+    }
+    const QString name = u"Relazione "_s + fileNamePart(site) + u" "_s
+                         + QDate::currentDate().toString(u"yyyy-MM-dd"_s) + u".pdf"_s;
+    return QDir(folder).filePath(name);
 }
 
 SpectraWindow::~SpectraWindow() = default;
@@ -156,6 +231,7 @@ void SpectraWindow::buildControls()
     setCentralWidget(central);
 
     const auto again = [this] {
+        keepChoice();
         refresh();
     };
     connect(m_soil, &QComboBox::currentIndexChanged, this, again);
@@ -163,6 +239,7 @@ void SpectraWindow::buildControls()
     connect(m_component, &QComboBox::currentIndexChanged, this, again);
     connect(m_hasRelativeHeight, &QCheckBox::toggled, this, [this](bool on) {
         m_relativeHeight->setEnabled(on);
+        keepChoice();
         refresh();
     });
     for (QDoubleSpinBox* box : {m_relativeHeight, m_damping, m_q, m_qVertical}) {
@@ -196,9 +273,18 @@ void SpectraWindow::buildMenu()
         }
     });
     connect(report, &QAction::triggered, this, [this] {
+        if (m_prompt != nullptr) {
+            std::optional<common::ProjectData> project =
+                common::askProjectData(*m_prompt, this, settingsFile());
+            if (!project) {
+                return;
+            }
+            m_project = std::move(*project);
+        }
         const QString name =
-            m_chooser(u"Relazione"_s, u"Relazione.pdf"_s, u"Documento PDF (*.pdf)"_s);
+            m_chooser(u"Relazione"_s, suggestedReportFile(), u"Documento PDF (*.pdf)"_s);
         if (!name.isEmpty()) {
+            (void)common::saveReportFolder(settingsFile(), QFileInfo(name).absolutePath());
             (void)writeReport(name); // a failure has been told to the user already
         }
     });
@@ -408,6 +494,8 @@ common::Expected<void> SpectraWindow::writeReport(const QString& file)
     refresh();
     const window::SiteState site = m_site.siteState();
     ReportRequest request;
+    request.project = m_project;
+    request.catalogue = &m_site.catalogue();
     request.province = site.province;
     // The main window empties the province once the coordinates no longer belong to the chosen
     // municipality; the report must not name it for a site typed elsewhere.
@@ -432,7 +520,7 @@ common::Expected<void> SpectraWindow::writeReport(const QString& file)
     return written;
 }
 
-QObject* installSpectraWindow(window::SiteWindow& site)
+QObject* installSpectraWindow(window::SiteWindow& site, common::ProjectPrompt* prompt)
 {
     // The holder lives as long as the main window; the spectra window is made on first use.
     auto* holder = new QObject(site.widget());
@@ -442,10 +530,11 @@ QObject* installSpectraWindow(window::SiteWindow& site)
         return holder;
     }
     auto window = std::make_shared<QPointer<SpectraWindow>>();
-    QObject::connect(open, &QAction::triggered, holder, [&site, window] {
+    QObject::connect(open, &QAction::triggered, holder, [&site, window, prompt] {
         if (window->isNull()) {
             *window = new SpectraWindow(site, site.widget());
             (*window)->setWindowFlag(Qt::Window);
+            (*window)->setProjectPrompt(prompt);
         }
         (*window)->show();
         (*window)->raise();

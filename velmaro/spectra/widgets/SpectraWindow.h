@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/Expected.h"
+#include "common/ProjectData.h"
+#include "common/ProjectPrompt.h"
 #include "velmaro/spectra/SpectrumTable.h"
 
 #include <QMainWindow>
@@ -35,6 +37,8 @@ struct ReportData;
 // limit states' spectra are drawn on one chart and their key values listed. It follows the main
 // window: refresh() runs after every site computation while the window is shown. Its menu copies
 // the table to the clipboard, exports the spectra as CSV and writes the report "Relazione".
+// The settings are kept in "Settings.ini" of the program folder ([spectra]) whenever they
+// change, so the next run and the workbook export start from them.
 // Children are found by objectName: "soilCombo", "topographyCombo", "relativeHeightCheck",
 // "relativeHeightSpin", "dampingSpin", "qSpin", "qVerticalSpin", "componentCombo", "chartView",
 // "keyValueTable", "statusLabel"; actions "copyAction", "exportCsvAction", "reportAction".
@@ -73,6 +77,16 @@ public:
     // Replaces the file dialog (tests answer it without showing one).
     void setFileChooser(FileChooser chooser);
 
+    // The dialog asked before each report from the menu; null (the default): the remembered
+    // project data, unasked.
+    void setProjectPrompt(common::ProjectPrompt* prompt) { m_prompt = prompt; }
+    // The project data the next writeReport puts at the top of the report.
+    void setProjectData(const common::ProjectData& project) { m_project = project; }
+
+    // The file the menu's report suggests: the folder of the last report (else the user's
+    // documents folder) and "Relazione <site> <yyyy-MM-dd>.pdf".
+    QString suggestedReportFile() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -85,12 +99,18 @@ private:
     void showTable();
     void clearTable(const QString& why);
     void fail(const QString& text);
+    void applyChoice(const common::SpectrumChoice& choice);
+    void keepChoice() const;
+    QString settingsFile() const;
 
     window::SiteWindow& m_site;
     std::unique_ptr<engine::SiteComputer> m_computer;
     const void* m_computerGrid = nullptr; // the grid the computer was made for
     std::optional<SpectrumTable> m_table;
     FileChooser m_chooser;
+    common::ProjectPrompt* m_prompt = nullptr;
+    common::ProjectData m_project;
+    bool m_loading = false; // settings being applied: not kept again
 
     QComboBox* m_soil = nullptr;
     QComboBox* m_topography = nullptr;
@@ -108,7 +128,8 @@ private:
 
 // Adds the item "Spettri di risposta" to the main window's "File" menu; it opens (or raises) one
 // spectra window, kept for the rest of the run and refreshed after every site computation while
-// shown. Returns that window's slot holder; the main window owns it.
-QObject* installSpectraWindow(window::SiteWindow& site);
+// shown. Its report asks `prompt` (may be null; must outlive the window) for the project data.
+// Returns that window's slot holder; the main window owns it.
+QObject* installSpectraWindow(window::SiteWindow& site, common::ProjectPrompt* prompt = nullptr);
 
 } // namespace velmaro::spectra

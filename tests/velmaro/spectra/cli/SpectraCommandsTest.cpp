@@ -184,8 +184,10 @@ TEST_F(SpectraCommands, SiteWithoutValuesOrDatabaseFails)
 TEST_F(SpectraCommands, ReportWritesThePdf)
 {
     const std::filesystem::path pdf = folder() / "Relazione.pdf";
-    const CliRun run = cli({"report", "--comune", "Prova (AQ)", "--soil", "B", "--q", "2",
-                            "--component", "vertical", "--out", pdf.string()});
+    const CliRun run =
+        cli({"report", "--comune", "Prova (AQ)", "--soil", "B", "--q", "2", "--component",
+             "vertical", "--project-client", "Ente Prova", "--project-work", "Ponte sul Rio",
+             "--project-designer", "Ing. Neri", "--project-notes", "Km 12", "--out", pdf.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out.empty());
     ASSERT_TRUE(fixture::readText(pdf).starts_with("%PDF-"));
@@ -197,7 +199,8 @@ TEST_F(SpectraCommands, ReportWritesThePdf)
     }
     const std::string text = tool.readAllStandardOutput().toStdString();
     for (const char* part : {"Relazione", "Prova (AQ)", "L'Aquila", "Abruzzo", "20001",
-                             "componente verticale", "Sve [g]", "1.00.31 del 29/06/2013"}) {
+                             "componente verticale", "Sve [g]", "1.00.31 del 29/06/2013",
+                             "Ente Prova", "Ponte sul Rio", "Ing. Neri", "Km 12", "Pagina 1 di "}) {
         EXPECT_NE(text.find(part), std::string::npos) << part;
     }
 }

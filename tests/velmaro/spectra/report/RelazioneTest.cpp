@@ -1,11 +1,13 @@
 #include "velmaro/spectra/report/Relazione.h"
 
 #include "tests/velmaro/spectra/GridFixture.h"
+#include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteComputation.h"
 #include "velmaro/spectra/report/ReportData.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -79,6 +81,37 @@ int pdfPages(const std::filesystem::path& pdf)
     const std::string info = tool.readAllStandardOutput().toStdString();
     const auto at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// Page 1 of a PDF as a picture at `dpi`, or a null image when pdftoppm is missing.
+QImage firstPage(const std::filesystem::path& pdf, int dpi)
+{
+    const std::filesystem::path prefix = pdf.parent_path() / (pdf.stem().string() + "-page");
+    QProcess tool;
+    tool.start(u"pdftoppm"_s, {u"-r"_s, QString::number(dpi), u"-f"_s, u"1"_s, u"-l"_s, u"1"_s,
+                               u"-png"_s, u"-singlefile"_s, QString::fromStdString(pdf.string()),
+                               QString::fromStdString(prefix.string())});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
+        return {};
+    }
+    return QImage(QString::fromStdString(prefix.string() + ".png"));
+}
+
+// The columns of `page` holding pure red, the colour of the maps' site marker and of nothing
+// else on the page.
+std::vector<int> redColumns(const QImage& page)
+{
+    std::vector<int> columns;
+    for (int x = 0; x < page.width(); ++x) {
+        for (int y = 0; y < page.height(); ++y) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 230 && c.green() < 40 && c.blue() < 40) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
 }
 
 } // namespace
@@ -216,6 +249,99 @@ TEST_F(ReportFixture, PdfHoldsEveryPartOfTheReport)
     for (const std::string& part : parts) {
         EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part;
     }
+}
+
+TEST_F(ReportFixture, FirstPageHoldsProjectSiteAndMapsAndOnlyTheLinesThatApply)
+{
+    velmaro::engine::SiteComputer computer(m_grid, database());
+    const velmaro::catalogue::Catalogue catalogue = velmaro::catalogue::loadCatalogue(database());
+    ASSERT_FALSE(catalogue.Comuni.empty());
+    struct Case
+    {
+        const char* why;
+        std::string municipality, province;
+        TopographyCategory topography;
+        std::vector<std::string> present, absent;
+    };
+    const Case cases[] = {
+        {"a municipality on a slope",
+         "Prova (AQ)",
+         "L'Aquila",
+         TopographyCategory::T2,
+         {"Comune", "Prova (AQ)", "Provincia", "Quota relativa h/H", "sommità del rilievo"},
+         {"coordinate digitate"}},
+        {"typed coordinates on flat ground",
+         "",
+         "",
+         TopographyCategory::T1,
+         {"coordinate digitate"},
+         {"Comune", "Provincia", "h/H"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ReportRequest r = request();
+        r.municipality = c.municipality;
+        r.province = c.province;
+        r.conditions.topography = c.topography;
+        r.catalogue = &catalogue;
+        r.project = {u"Ente di Prova"_s, u"Scuola «Mazzini»"_s, u"Ing. Anna Bianchi"_s,
+                     u"Via Roma 1"_s, QDate(2026, 12, 31)};
+        auto data = gatherReportData(computer, siteAt("42.02", "13.03"), r);
+        ASSERT_TRUE(data.has_value()) << data.error().detail;
+        const std::filesystem::path pdf = folder() / "First.pdf";
+        ASSERT_TRUE(writeRelazione(*data, pdf).has_value());
+        const std::string text = pdfText(pdf);
+        if (text.empty()) {
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        }
+        const int pages = pdfPages(pdf);
+        ASSERT_GE(pages, 2);
+        std::vector<std::string> present = c.present;
+        for (const char* part :
+             {"Committente", "Ente di Prova", "Opera", "Scuola «Mazzini»", "Progettista",
+              "Ing. Anna Bianchi", "Via Roma 1", "31/12/2026", "Datum delle coordinate", "ED50"}) {
+            present.emplace_back(part);
+        }
+        for (int p = 1; p <= pages; ++p) {
+            present.push_back("Pagina " + std::to_string(p) + " di " + std::to_string(pages));
+        }
+        for (const std::string& part : present) {
+            EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part;
+        }
+        for (const std::string& part : c.absent) {
+            EXPECT_EQ(text.find(part), std::string::npos) << "should not be there: " << part;
+        }
+    }
+}
+
+TEST_F(ReportFixture, FirstPageShowsTheTwoMapsAsPictures)
+{
+    velmaro::engine::SiteComputer computer(m_grid, database());
+    const velmaro::catalogue::Catalogue catalogue = velmaro::catalogue::loadCatalogue(database());
+    ReportRequest r = request();
+    auto plain = gatherReportData(computer, siteAt("42.02", "13.03"), r);
+    r.catalogue = &catalogue;
+    auto withMaps = gatherReportData(computer, siteAt("42.02", "13.03"), r);
+    ASSERT_TRUE(plain.has_value() && withMaps.has_value());
+    EXPECT_TRUE(plain->gridMap.isNull()) << "no catalogue, no maps";
+    ASSERT_FALSE(withMaps->gridMap.isNull());
+    ASSERT_FALSE(withMaps->localMap.isNull());
+
+    const std::filesystem::path pdf = folder() / "Maps.pdf";
+    const std::filesystem::path without = folder() / "NoMaps.pdf";
+    ASSERT_TRUE(writeRelazione(*withMaps, pdf).has_value());
+    ASSERT_TRUE(writeRelazione(*plain, without).has_value());
+    const QImage page = firstPage(pdf, 100);
+    if (page.isNull()) {
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    }
+    // The site marker in both pictures: red on the left (whole grid) and on the right (close-up).
+    const std::vector<int> red = redColumns(page);
+    ASSERT_FALSE(red.empty()) << "no map on the first page";
+    const int middle = page.width() * 2 / 5;
+    EXPECT_LT(red.front(), middle) << "the whole-grid map on the left";
+    EXPECT_GT(red.back(), middle) << "the local map on the right";
+    EXPECT_TRUE(redColumns(firstPage(without, 100)).empty()) << "red comes from the maps alone";
 }
 
 TEST_F(ReportFixture, TabulatedValuesKeepEveryDigitOfTheGridTable)

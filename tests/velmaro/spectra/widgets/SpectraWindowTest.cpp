@@ -1,6 +1,7 @@
 #include "velmaro/spectra/widgets/SpectraWindow.h"
 
 #include "tests/support/qt/FakeDialogs.h"
+#include "tests/support/qt/FakeProjectPrompt.h"
 #include "tests/velmaro/spectra/GridFixture.h"
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -21,6 +23,8 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,7 +142,13 @@ private slots:
         QVERIFY2(built.has_value(), built ? "" : built.error().detail.c_str());
     }
 
-    void init() { m_site = std::make_unique<FakeSiteWindow>(folder()); }
+    // Each case starts from the default settings, whatever the case before chose.
+    void init()
+    {
+        QFile::remove(settingsFile());
+        m_site = std::make_unique<FakeSiteWindow>(folder());
+    }
+    QString settingsFile() const { return folder() + u"/Settings.ini"_s; }
     void cleanup() { m_site.reset(); }
 
     void showingDrawsTheFourLimitStatesOfTheSite()
@@ -261,6 +271,89 @@ private slots:
         QVERIFY(!window.writeReport(pdf).has_value());
         QCOMPARE(m_site->m_dialogs.messages().size(), std::size_t{1});
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    void settingsAreKeptForTheNextRunAndTheWorkbook()
+    {
+        {
+            SpectraWindow window(*m_site);
+            window.findChild<QComboBox*>(u"soilCombo"_s)->setCurrentText(u"C"_s);
+            window.findChild<QComboBox*>(u"topographyCombo"_s)->setCurrentText(u"T3"_s);
+            window.findChild<QCheckBox*>(u"relativeHeightCheck"_s)->setChecked(true);
+            window.findChild<QDoubleSpinBox*>(u"relativeHeightSpin"_s)->setValue(0.4);
+            window.findChild<QDoubleSpinBox*>(u"dampingSpin"_s)->setValue(7.0);
+            window.findChild<QDoubleSpinBox*>(u"qSpin"_s)->setValue(2.5);
+        }
+        const common::SpectrumChoice kept = common::loadSpectrumChoice(settingsFile());
+        QCOMPARE(kept.soil, u"C"_s);
+        QCOMPARE(kept.topography, u"T3"_s);
+        QCOMPARE(kept.relativeHeight, std::optional<double>(0.4));
+        QCOMPARE(kept.dampingPercent, 7.0);
+        QCOMPARE(kept.q, 2.5);
+
+        SpectraWindow next(*m_site);
+        next.show();
+        QCOMPARE(next.findChild<QComboBox*>(u"soilCombo"_s)->currentText(), u"C"_s);
+        QVERIFY(next.findChild<QDoubleSpinBox*>(u"relativeHeightSpin"_s)->isEnabled());
+        QCOMPARE(next.table()->conditions.soil, SoilCategory::C);
+        QCOMPARE(next.table()->conditions.relativeHeight, std::optional<double>(0.4));
+        QCOMPARE(next.table()->factors.q, 2.5);
+    }
+
+    void reportAsksForTheProjectAndSuggestsItsFileName()
+    {
+        SpectraWindow window(*m_site);
+        test_support::FakeProjectPrompt prompt;
+        window.setProjectPrompt(&prompt);
+        window.show();
+        QStringList suggested;
+        QString answer;
+        window.setFileChooser([&](const QString&, const QString& name, const QString&) {
+            suggested << name;
+            return answer;
+        });
+
+        // A cancelled project dialog asks for no file.
+        prompt.cancel();
+        actionOf(window, u"reportAction"_s)->trigger();
+        QCOMPARE(prompt.count(), 1);
+        QVERIFY(suggested.isEmpty());
+
+        test_support::FakeProjectPrompt answering;
+        answering.answerWith(
+            {u"Ente Prova"_s, u"Ponte sul Rio"_s, u"Ing. Neri"_s, QString(), QDate(2026, 12, 31)});
+        window.setProjectPrompt(&answering);
+        const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+        const QString reports = folder() + u"/relazioni"_s;
+        QVERIFY(QDir().mkpath(reports));
+        answer = reports + u"/Ponte.pdf"_s;
+        actionOf(window, u"reportAction"_s)->trigger();
+        QCOMPARE(suggested.size(), 1);
+        // Never the program folder: the documents folder, and a name from the site and the day.
+        QCOMPARE(QFileInfo(suggested[0]).absolutePath(),
+                 QFileInfo(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                     .absoluteFilePath());
+        QCOMPARE(QFileInfo(suggested[0]).fileName(),
+                 u"Relazione Prova (AQ) "_s + today + u".pdf"_s);
+        QVERIFY(QFile::exists(answer));
+        QVERIFY(m_site->m_dialogs.messages().empty());
+
+        // The folder chosen is the next suggestion; a typed site names the file by coordinates.
+        m_site->type(u"Text14"_s, QString());
+        actionOf(window, u"reportAction"_s)->trigger();
+        QCOMPARE(suggested.size(), 2);
+        QCOMPARE(suggested[1], reports + u"/Relazione 42.02N 13.03E "_s + today + u".pdf"_s);
+        QCOMPARE(answering.lastShown().work, u"Ponte sul Rio"_s); // remembered
+
+        QProcess tool;
+        tool.start(u"pdftotext"_s, {answer, u"-"_s});
+        if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        }
+        const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+        QVERIFY(text.contains(u"Ponte sul Rio"_s));
+        QVERIFY(text.contains(u"Ing. Neri"_s));
+        QVERIFY(text.contains(u"coordinate digitate"_s));
     }
 
     void menuItemOpensOneWindowThatFollowsTheSite()
