@@ -59,8 +59,8 @@ void drawMaps(ReportData& data,
     data.gridMap = maps::makePicture(maps::kPicture1Size, surface);
     data.localMap = maps::makePicture(maps::kPicture2Size, surface);
     maps::MapView view;
-    maps::Draw(data.gridMap, data.localMap, view, {grid, catalogue, output.site, output.text6},
-               surface);
+    maps::Draw(data.gridMap, data.localMap, view,
+               {grid, catalogue, output.site, output.nearestCode}, surface);
 }
 
 } // namespace
