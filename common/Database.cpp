@@ -1,9 +1,10 @@
 #include "common/Database.h"
 
+#include "common/DecimalText.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -57,69 +58,6 @@ std::optional<float> singleFromNumber(std::optional<double> number)
         return std::nullopt;
     }
     return static_cast<float>(*number);
-}
-
-// Up to 15 significant digits with "." and no trailing zeros; exponent form far from 1.
-std::string realText(double value)
-{
-    std::array<char, 40> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::scientific, 14);
-    const int length = result.ec == std::errc() ? static_cast<int>(result.ptr - buffer.data()) : 0;
-    if (length <= 0) {
-        return {};
-    }
-    const std::string_view formatted(buffer.data(), static_cast<std::size_t>(length));
-    const std::size_t ePos = formatted.find('e');
-    const bool negative = formatted.front() == '-';
-    std::string digits;
-    for (char c : formatted.substr(0, ePos)) {
-        if (c >= '0' && c <= '9') {
-            digits.push_back(c);
-        }
-    }
-    int exponent = 0;
-    std::from_chars(formatted.data() + ePos + 1 + (formatted[ePos + 1] == '+' ? 1 : 0),
-                    formatted.data() + formatted.size(), exponent);
-    while (digits.size() > 1 && digits.back() == '0') {
-        digits.pop_back();
-    }
-    std::string out = negative ? "-" : "";
-    if (digits == "0") {
-        return "0";
-    }
-    const int count = static_cast<int>(digits.size());
-    if (exponent < -5 || exponent >= 15) {
-        out += digits.substr(0, 1);
-        if (count > 1) {
-            out += '.';
-            out += digits.substr(1);
-        }
-        out += 'E';
-        out += exponent < 0 ? '-' : '+';
-        const int magnitude = exponent < 0 ? -exponent : exponent;
-        if (magnitude < 10) {
-            out += '0';
-        }
-        out += std::to_string(magnitude);
-        return out;
-    }
-    if (exponent < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out += digits;
-        return out;
-    }
-    if (count <= exponent + 1) {
-        out += digits;
-        out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
-        return out;
-    }
-    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
-    out += digits.substr(0, whole);
-    out += '.';
-    out += digits.substr(whole);
-    return out;
 }
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b)
@@ -220,7 +158,7 @@ std::optional<std::string> FieldValue::toText() const
         if (!std::isfinite(m_real)) {
             return std::nullopt;
         }
-        return realText(m_real);
+        return DecimalText(m_real, 15).str();
     case Kind::Null:
     case Kind::Blob:
         break;

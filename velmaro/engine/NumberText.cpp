@@ -1,12 +1,11 @@
 #include "velmaro/engine/NumberText.h"
 
+#include "common/DecimalText.h"
+
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <optional>
 
 namespace velmaro::engine {
 
@@ -17,249 +16,16 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// A short text built in place: the number texts are a few dozen characters at most, and a batch
-// writes millions of them, so they are composed without the heap and copied out once.
-class ShortText
-{
-public:
-    void push(char c) { m_data[m_size++] = c; }
-    void append(std::string_view text)
-    {
-        text.copy(m_data.data() + m_size, text.size());
-        m_size += text.size();
-    }
-    void append(std::size_t count, char c)
-    {
-        std::fill_n(m_data.data() + m_size, count, c);
-        m_size += count;
-    }
-    void resize(std::size_t size, char fill)
-    {
-        if (size > m_size) {
-            append(size - m_size, fill);
-        }
-        m_size = size;
-    }
-    void popBack() { --m_size; }
-    bool empty() const { return m_size == 0; }
-    char back() const { return m_data[m_size - 1]; }
-    std::size_t size() const { return m_size; }
-    std::string_view view() const { return {m_data.data(), m_size}; }
-
-private:
-    std::array<char, 64> m_data; // only the first m_size are set
-    std::size_t m_size = 0;
-};
-
-// The value rounded to `precision` significant digits: its digits without trailing zeros and
-// the decimal exponent of the first digit. Rounding is that of the exact binary value.
-struct Decimal
-{
-    bool negative = false;
-    std::array<char, 24> digitBuffer{}; // at least one digit, no trailing zeros unless 0
-    std::size_t count = 0;
-    int exponent = 0;
-
-    std::string_view digits() const { return {digitBuffer.data(), count}; }
-};
-
-#if defined(__SIZEOF_INT128__)
-// The same digits by exact integer arithmetic, for the values the result boxes show (from 1E-05
-// up to the precision's whole digits, precision at most 15): the value is m * 2^e with m
-// integer, so m * 10^k fits 128 bits and one shift with the remainder rounds it half to even.
-// None outside that range; the caller then asks to_chars.
-__extension__ typedef unsigned __int128 Wide; // beyond ISO C++, in every compiler that has it
-
-std::optional<Decimal> toDecimalExactly(double value, int precision)
-{
-    static constexpr std::array<std::uint64_t, 20> kPowers{1ULL,
-                                                           10ULL,
-                                                           100ULL,
-                                                           1000ULL,
-                                                           10000ULL,
-                                                           100000ULL,
-                                                           1000000ULL,
-                                                           10000000ULL,
-                                                           100000000ULL,
-                                                           1000000000ULL,
-                                                           10000000000ULL,
-                                                           100000000000ULL,
-                                                           1000000000000ULL,
-                                                           10000000000000ULL,
-                                                           100000000000000ULL,
-                                                           1000000000000000ULL,
-                                                           10000000000000000ULL,
-                                                           100000000000000000ULL,
-                                                           1000000000000000000ULL,
-                                                           10000000000000000000ULL};
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52U) & 0x7FFU);
-    if (biased == 0 || biased == 0x7FF || precision < 1 || precision > 15) {
-        return std::nullopt; // zero, subnormal, infinite or not a number
-    }
-    const std::uint64_t mantissa = (bits & ((1ULL << 52U) - 1)) | (1ULL << 52U);
-    const int shift = 1075 - biased; // value = mantissa / 2^shift
-    if (shift <= 0 || shift > 120) {
-        return std::nullopt;
-    }
-    // log10(2) = 0.30103; the estimate of the first digit's exponent is at most one off.
-    int exponent = ((52 - shift) * 30103) / 100000 - ((52 - shift) < 0 ? 1 : 0);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int k = precision - 1 - exponent;
-        if (k < 0 || k >= static_cast<int>(kPowers.size())) {
-            return std::nullopt;
-        }
-        const Wide scaled = static_cast<Wide>(mantissa) * kPowers[static_cast<std::size_t>(k)];
-        Wide q = scaled >> static_cast<unsigned>(shift);
-        const Wide rest = scaled - (q << static_cast<unsigned>(shift));
-        const Wide half = static_cast<Wide>(1) << (shift - 1);
-        if (rest > half || (rest == half && (q & 1U) != 0)) {
-            ++q;
-        }
-        const std::uint64_t low = kPowers[static_cast<std::size_t>(precision - 1)];
-        if (q < low) {
-            --exponent;
-            continue;
-        }
-        if (q >= static_cast<Wide>(low) * 10U) {
-            ++exponent;
-            continue;
-        }
-        Decimal d;
-        d.negative = (bits >> 63U) != 0;
-        d.exponent = exponent;
-        auto whole = static_cast<std::uint64_t>(q);
-        for (int i = precision - 1; i >= 0; --i) {
-            d.digitBuffer[static_cast<std::size_t>(i)] = static_cast<char>('0' + whole % 10U);
-            whole /= 10U;
-        }
-        d.count = static_cast<std::size_t>(precision);
-        while (d.count > 1 && d.digitBuffer[d.count - 1] == '0') {
-            --d.count;
-        }
-        return d;
-    }
-    return std::nullopt;
-}
-#endif
-
-Decimal toDecimal(double value, int precision)
-{
-#if defined(__SIZEOF_INT128__)
-    if (const std::optional<Decimal> exact = toDecimalExactly(value, precision)) {
-        return *exact;
-    }
-#endif
-    std::array<char, 64> buffer;
-    // Locale-free and exact: the digits of the binary value rounded to nearest, ties to even.
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::scientific, precision - 1);
-    const int length = result.ec == std::errc() ? static_cast<int>(result.ptr - buffer.data()) : 0;
-    Decimal d;
-    if (length <= 0) {
-        d.digitBuffer[0] = '0';
-        d.count = 1;
-        return d;
-    }
-    const std::string_view text(buffer.data(), static_cast<std::size_t>(length));
-    const std::size_t ePos = text.find('e');
-    d.negative = text.front() == '-';
-    for (char c : text.substr(0, ePos)) {
-        if (isDigit(c) && d.count < d.digitBuffer.size()) {
-            d.digitBuffer[d.count++] = c;
-        }
-    }
-    const char* expBegin = text.data() + ePos + 1;
-    if (*expBegin == '+') {
-        ++expBegin;
-    }
-    std::from_chars(expBegin, text.data() + text.size(), d.exponent);
-    while (d.count > 1 && d.digitBuffer[d.count - 1] == '0') {
-        --d.count;
-    }
-    if (d.digits() == "0") {
-        d.exponent = 0;
-    }
-    return d;
-}
-
-// Fixed form from about 1E-05 up to the precision's whole digits (a zero before the mark of a
-// value below 1), exponent form beyond.
-void decimalText(ShortText& out, double value, int precision, char mark)
-{
-    if (std::isnan(value)) {
-        out.append("NaN");
-        return;
-    }
-    if (std::isinf(value)) {
-        out.append(value < 0 ? "-Inf" : "Inf");
-        return;
-    }
-    if (value == 0.0) {
-        out.push('0');
-        return;
-    }
-    const Decimal d = toDecimal(value, precision);
-    const std::string_view digits = d.digits();
-    if (d.negative) {
-        out.push('-');
-    }
-    if (d.exponent < -5 || d.exponent >= precision) {
-        out.push(digits[0]);
-        if (digits.size() > 1) {
-            out.push(mark);
-            out.append(digits.substr(1));
-        }
-        out.push('E');
-        out.push(d.exponent < 0 ? '-' : '+');
-        const int magnitude = std::abs(d.exponent);
-        if (magnitude < 10) {
-            out.push('0');
-        }
-        std::array<char, 8> exponent{};
-        const auto end =
-            std::to_chars(exponent.data(), exponent.data() + exponent.size(), magnitude).ptr;
-        out.append(
-            std::string_view(exponent.data(), static_cast<std::size_t>(end - exponent.data())));
-        return;
-    }
-    if (d.exponent < 0) {
-        out.push('0');
-        out.push(mark);
-        out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-        out.append(digits);
-        return;
-    }
-    const std::size_t whole = static_cast<std::size_t>(d.exponent) + 1;
-    if (digits.size() <= whole) {
-        out.append(digits);
-        out.append(whole - digits.size(), '0');
-        return;
-    }
-    out.append(digits.substr(0, whole));
-    out.push(mark);
-    out.append(digits.substr(whole));
-}
-
-// The plain number text: the decimal text with "." whose bare leading point gets its zero (the
-// text never holds blanks to trim).
-void plainText(ShortText& out, double value, int precision)
-{
-    decimalText(out, value, precision, '.');
-}
-
-// Cuts the plain number text `plain` to the display rule of the result boxes.
-std::string displayText(double value, const ShortText& plain)
+// Cuts the plain number text `s` to the display rule of the result boxes.
+std::string displayText(double value, std::string_view s)
 {
     if (value == 0.0) {
         return "0";
     }
-    const std::string_view s = plain.view();
     const bool negative = value < 0.0;
     const std::size_t width = negative ? 6 : 5;
     const std::size_t minimum = negative ? 4 : 3;
-    ShortText out;
+    std::string out;
     const std::size_t ePos = s.find('E');
     if (ePos != std::string_view::npos) {
         out.append(s.substr(0, std::min(ePos, width)));
@@ -277,9 +43,9 @@ std::string displayText(double value, const ShortText& plain)
         }
     }
     if (!out.empty() && out.back() == '.') {
-        out.popBack();
+        out.pop_back();
     }
-    return std::string(out.view());
+    return out;
 }
 
 } // namespace
@@ -336,37 +102,28 @@ std::string integerText(std::int64_t value)
 
 std::string shortSingleText(float value, char decimalMark)
 {
-    ShortText text;
-    decimalText(text, static_cast<double>(value), 7, decimalMark);
-    return std::string(text.view());
+    return common::DecimalText(static_cast<double>(value), 7, decimalMark).str();
 }
 
 std::string plainNumberText(float value)
 {
-    ShortText text;
-    plainText(text, static_cast<double>(value), 7);
-    return std::string(text.view());
+    return common::DecimalText(static_cast<double>(value), 7).str();
 }
 
 std::string plainNumberText(double value)
 {
-    ShortText text;
-    plainText(text, value, 15);
-    return std::string(text.view());
+    return common::DecimalText(value, 15).str();
 }
 
 std::string StrFA(float value)
 {
-    ShortText plain;
-    plainText(plain, static_cast<double>(value), 7);
-    return displayText(static_cast<double>(value), plain);
+    return displayText(static_cast<double>(value),
+                       common::DecimalText(static_cast<double>(value), 7).view());
 }
 
 std::string StrFA(double value)
 {
-    ShortText plain;
-    plainText(plain, value, 15);
-    return displayText(value, plain);
+    return displayText(value, common::DecimalText(value, 15).view());
 }
 
 double Max(double a, double b)
