@@ -154,7 +154,8 @@ TEST_F(CliOnFixture, TheThreeFormatsCarryTheSameTexts)
     // The typed text stays as typed; "I" is the item "I " of the class list.
     EXPECT_EQ(json.out,
               "{\"row\":0,\"comune\":\"\",\"lat\":\"42.3540\",\"lon\":\"13.392\",\"province\":\"\","
-              "\"region\":\"\",\"vn\":\"50\",\"cu\":\"I \",\"limit_state\":\"SLV\",\"VR\":\"35\","
+              "\"region\":\"\",\"datum\":\"ED50\",\"ed50_lat\":\"\",\"ed50_lon\":\"\","
+              "\"vn\":\"50\",\"cu\":\"I \",\"limit_state\":\"SLV\",\"VR\":\"35\","
               "\"PVR\":\"10%\",\"TR\":\"332\",\"nearest_id\":\"27000\",\"nearest_lat\":\"42.354\","
               "\"nearest_lon\":\"13.392\",\"distance_km\":\"0.000\",\"ag_ms2\":\"2.449\","
               "\"F0\":\"2.355\",\"Tc\":\"0.361\",\"ag_g\":\"0.249\",\"note\":\"\"}\n");
@@ -277,6 +278,34 @@ TEST_F(CliOnFixture, ItalianAndDmsTextsGiveTheSiteAndBadTextsSayWhy)
                  {{"ag_ms2", ""},
                   {"note", "Coordinata non valida: la longitudine va da -180° a 180°, primi e "
                            "secondi sotto 60"}});
+}
+
+TEST_F(CliOnFixture, Wgs84CoordinatesAreConvertedAndNamed)
+{
+    const auto slv = [this](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--limit-state", "SLV", "--format", "csv"});
+        const RunResult run = cli(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<Row> rows = csvRows(run.out);
+        return rows.size() == 1 ? rows[0] : Row{};
+    };
+    const Row ed50 = slv({"--lat", "42.354", "--lon", "13.392"});
+    expectFields(ed50, {{"datum", "ED50"}, {"ed50_lat", ""}, {"distance_km", "0.000"}});
+    // The numbers of cs2cs for EPSG:1133 (see DatumTest), to six decimals.
+    const Row wgs84 = slv({"--lat", "42.354", "--lon", "13.392", "--datum", "WGS84"});
+    expectFields(wgs84, {{"lat", "42.354"},
+                         {"datum", "WGS84"},
+                         {"ed50_lat", "42.354973"},
+                         {"ed50_lon", "13.392913"},
+                         {"nearest_id", "27000"},
+                         {"note", ""}});
+    EXPECT_NE(wgs84.at("distance_km"), "0.000");
+    // A municipality's stored coordinates are converted as well.
+    expectFields(slv({"--comune", "L'Aquila (AQ)", "--datum", "WGS84"}),
+                 {{"lat", "42.354"}, {"ed50_lat", "42.354973"}});
+    const RunResult bad = cli({"--lat", "42", "--lon", "13", "--datum", "wgs84"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(bad.err.rfind("velmaro-cli: --datum \"wgs84\" is not ED50 or WGS84", 0), 0U);
 }
 
 TEST_F(CliOnFixture, BadArgumentsExitWithTwoAndOneLine)
@@ -544,6 +573,7 @@ TEST_F(CliOnFixture, BatchByMunicipalityFromAFileAsJsonLines)
     EXPECT_EQ(
         results[0].rfind("{\"row\":1,\"comune\":\"Castello, Alto (TE)\",\"lat\":\"42.3500\","
                          "\"lon\":\"13.4000\",\"province\":\"Teramo\",\"region\":\"Abruzzo\","
+                         "\"datum\":\"ED50\",\"ed50_lat\":\"\",\"ed50_lon\":\"\","
                          "\"vn\":\"100\",\"cu\":\"IV\",\"limit_state\":\"SLV\",\"VR\":\"200\"",
                          0),
         0U)
@@ -553,7 +583,8 @@ TEST_F(CliOnFixture, BatchByMunicipalityFromAFileAsJsonLines)
     EXPECT_EQ(
         results[2],
         "{\"row\":3,\"comune\":\"Atlantide (XX)\",\"lat\":\"\",\"lon\":\"\",\"province\":"
-        "\"\",\"region\":\"\",\"vn\":\"50\",\"cu\":\"II\",\"limit_state\":\"SLV\",\"VR\":"
+        "\"\",\"region\":\"\",\"datum\":\"\",\"ed50_lat\":\"\",\"ed50_lon\":\"\","
+        "\"vn\":\"50\",\"cu\":\"II\",\"limit_state\":\"SLV\",\"VR\":"
         "\"\",\"PVR\":\"\",\"TR\":"
         "\"\",\"nearest_id\":\"\",\"nearest_lat\":\"\",\"nearest_lon\":\"\",\"distance_km\":"
         "\"\",\"ag_ms2\":\"\",\"F0\":\"\",\"Tc\":\"\",\"ag_g\":\"\",\"note\":\"\",\"error\":\"no "

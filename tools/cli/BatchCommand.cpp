@@ -348,10 +348,10 @@ private:
         const engine::SiteOutput output = m_computer->Calcola(m_input);
         char rowText[16];
         const auto end = std::to_chars(rowText, rowText + sizeof rowText, number).ptr;
-        const std::string note = engine::emptyResultNote(output);
+        const DerivedTexts derived = derivedTexts(output);
         const std::string error = databaseErrorText(output);
         write(resultFields(std::string_view(rowText, static_cast<std::size_t>(end - rowText)),
-                           *m_lastSite, *vn, *cu, *limitState, output, note, error));
+                           *m_lastSite, *vn, *cu, *limitState, output, derived, error));
         return !output.databaseError;
     }
 

@@ -15,6 +15,8 @@ namespace {
 constexpr std::size_t kRow = 0;
 constexpr std::size_t kError = kResultKeys.size() - 1;
 constexpr std::size_t kNote = resultKeyIndex("note");
+constexpr std::size_t kVn = resultKeyIndex("vn");
+constexpr std::size_t kDatum = resultKeyIndex("datum");
 // The output is written in large pieces: a batch gives tens of thousands of lines.
 constexpr std::size_t kFlushAt = 1 << 16;
 
@@ -167,7 +169,7 @@ ResultFields resultFields(std::string_view rowText,
                           std::string_view cu,
                           std::string_view limitState,
                           const engine::SiteOutput& output,
-                          std::string_view note,
+                          const DerivedTexts& derived,
                           std::string_view error)
 {
     return ResultFields{rowText,
@@ -176,6 +178,9 @@ ResultFields resultFields(std::string_view rowText,
                         site.longitude,
                         site.province,
                         site.region,
+                        engine::datumText(output.datum),
+                        derived.ed50Latitude,
+                        derived.ed50Longitude,
                         vn,
                         cu,
                         limitState,
@@ -190,8 +195,18 @@ ResultFields resultFields(std::string_view rowText,
                         output.f0,
                         output.tcStar,
                         output.agG,
-                        note,
+                        derived.note,
                         error};
+}
+
+DerivedTexts derivedTexts(const engine::SiteOutput& output)
+{
+    DerivedTexts texts{engine::emptyResultNote(output), {}, {}};
+    if (output.convertedSite) {
+        texts.ed50Latitude = engine::convertedDegreesText(output.convertedSite->latitude);
+        texts.ed50Longitude = engine::convertedDegreesText(output.convertedSite->longitude);
+    }
+    return texts;
 }
 
 std::string databaseErrorText(const engine::SiteOutput& output)
@@ -208,10 +223,10 @@ ResultRecord resultRecord(int row,
                           const engine::SiteOutput& output)
 {
     const std::string rowText = std::to_string(row);
-    const std::string note = engine::emptyResultNote(output);
+    const DerivedTexts derived = derivedTexts(output);
     const std::string error = databaseErrorText(output);
     const ResultFields fields =
-        resultFields(rowText, site, vn, cu, limitState, output, note, error);
+        resultFields(rowText, site, vn, cu, limitState, output, derived, error);
     ResultRecord r;
     std::copy(fields.begin(), fields.end(), r.begin());
     return r;
@@ -371,7 +386,7 @@ void ResultWriter::finish()
             }
             std::size_t w = widthOf(kResultKeys[k]);
             // The design situation and the result texts always show; the rest when used.
-            bool anyText = k >= 6 && k < kNote;
+            bool anyText = (k >= kVn && k < kNote) || k == kDatum;
             for (const ResultRecord& r : m_table) {
                 w = std::max(w, widthOf(r[k]));
                 anyText = anyText || !r[k].empty();

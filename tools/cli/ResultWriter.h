@@ -18,14 +18,15 @@ enum class OutputFormat { Table, Csv, Jsonl };
 // "table", "csv" or "jsonl"; none for anything else.
 std::optional<OutputFormat> outputFormatFromText(std::string_view text);
 
-// The keys of one result, in output order: the input row, the site and design situation as
-// used, the window's result texts, the reason of an empty result (the window's note line, empty
-// when values are shown), and an error text for a row that gave no result.
-inline constexpr std::array<std::string_view, 22> kResultKeys{
-    "row",        "comune",      "lat",         "lon",         "province", "region",
-    "vn",         "cu",          "limit_state", "VR",          "PVR",      "TR",
-    "nearest_id", "nearest_lat", "nearest_lon", "distance_km", "ag_ms2",   "F0",
-    "Tc",         "ag_g",        "note",        "error"};
+// The keys of one result, in output order: the input row, the site as used with its datum (and,
+// under WGS84, the ED50 site looked up), the design situation, the window's result texts, the
+// reason of an empty result (the window's note line, empty when values are shown), and an error
+// text for a row that gave no result.
+inline constexpr std::array<std::string_view, 25> kResultKeys{
+    "row",      "comune",     "lat",         "lon",         "province",    "region", "datum",
+    "ed50_lat", "ed50_lon",   "vn",          "cu",          "limit_state", "VR",     "PVR",
+    "TR",       "nearest_id", "nearest_lat", "nearest_lon", "distance_km", "ag_ms2", "F0",
+    "Tc",       "ag_g",       "note",        "error"};
 
 // The position of `key` in kResultKeys (past the end for an unknown key).
 constexpr std::size_t resultKeyIndex(std::string_view key)
@@ -42,15 +43,25 @@ using ResultRecord = std::array<std::string, kResultKeys.size()>;
 // The same as views of texts that live elsewhere, for writing without copies.
 using ResultFields = std::array<std::string_view, kResultKeys.size()>;
 
-// The fields of one computation, viewing `rowText`, `site`, the list texts, `output`, `note`
-// (emptyResultNote of `output`) and `error`, which must outlive them.
+// The texts of a result that its output holds only as values: the note line and the converted
+// site (six decimals; empty under ED50).
+struct DerivedTexts
+{
+    std::string note;
+    std::string ed50Latitude;
+    std::string ed50Longitude;
+};
+DerivedTexts derivedTexts(const engine::SiteOutput& output);
+
+// The fields of one computation, viewing `rowText`, `site`, the list texts, `output`, `derived`
+// (derivedTexts of `output`) and `error`, which must outlive them.
 ResultFields resultFields(std::string_view rowText,
                           const ResolvedSite& site,
                           std::string_view vn,
                           std::string_view cu,
                           std::string_view limitState,
                           const engine::SiteOutput& output,
-                          std::string_view note,
+                          const DerivedTexts& derived,
                           std::string_view error);
 
 // The error text of a computation whose grid values could not be read, or empty.

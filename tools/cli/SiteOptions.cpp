@@ -34,6 +34,8 @@ const std::string_view kSiteOptionsHelp =
     "  --lon TEXT           site longitude as typed in the window, in the same forms\n"
     "  --region TEXT        region of a typed site (\"Sardegna\" has fixed values)\n"
     "  --comune TEXT        site by municipality, as the list shows it: \"L'Aquila (AQ)\"\n"
+    "  --datum ED50|WGS84   datum of the coordinates (default ED50, the grid's); WGS84 (GPS,\n"
+    "                       web maps) is converted to ED50 first, also for a municipality\n"
     "  --vn 10|50|100       nominal life in years (default 50; \"\" for none chosen)\n"
     "  --cu I|II|III|IV     class of use (default II; \"\" for none chosen)\n"
     "  --limit-state LIST   SLO, SLD, SLV, SLC, comma-separated or repeated (default all four)\n"
@@ -41,13 +43,8 @@ const std::string_view kSiteOptionsHelp =
 
 std::vector<OptionSpec> siteOptionSpecs()
 {
-    return {{"--lat"},
-            {"--lon"},
-            {"--region"},
-            {"--comune"},
-            {"--vn"},
-            {"--cu"},
-            {"--limit-state", true, true},
+    return {{"--lat"},     {"--lon"}, {"--region"}, {"--comune"},
+            {"--datum"},   {"--vn"},  {"--cu"},     {"--limit-state", true, true},
             {"--database"}};
 }
 
@@ -108,6 +105,13 @@ common::Expected<SiteRequest> siteRequestFrom(const ParsedArguments& arguments,
         return bad("no site: give --lat and --lon, or --comune");
     }
     request.region = region.value_or(std::string());
+    if (const auto datum = arguments.value("--datum")) {
+        const auto chosen = engine::datumFromText(*datum);
+        if (!chosen) {
+            return bad("--datum \"" + *datum + "\" is not ED50 or WGS84");
+        }
+        request.datum = *chosen;
+    }
 
     if (const auto vn = arguments.value("--vn")) {
         const auto item = nominalLifeItem(*vn);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Expected.h"
+#include "velmaro/engine/Datum.h"
 
 #include <filesystem>
 #include <optional>
@@ -13,7 +14,7 @@
 namespace velmaro::cli {
 
 // The options that name a site and a design situation, shared by every command that computes
-// one site: --lat, --lon, --region, --comune, --vn, --cu, --limit-state, --database.
+// one site: --lat, --lon, --region, --comune, --datum, --vn, --cu, --limit-state, --database.
 std::vector<OptionSpec> siteOptionSpecs();
 
 // The help lines of those options, for a command's --help text.
@@ -31,11 +32,13 @@ struct SiteRequest
     std::string vn = "50"; // a list item of Combo1, or empty for nothing chosen
     std::string cu = "II"; // a list item of Combo2 ("I " with its blank), or empty
     std::vector<std::string> limitStates{"SLO", "SLD", "SLV", "SLC"}; // items of Combo3
+    engine::Datum datum = engine::Datum::Ed50; // of the coordinates, typed or stored
     std::filesystem::path database;
 };
 
 // The site request of parsed site options. --vn defaults to "50", --cu to "II", --limit-state to
-// all four (it may be repeated or hold a comma-separated list); --database to "Database.mdb" in
+// all four (it may be repeated or hold a comma-separated list); --datum to ED50; --database to
+// "Database.mdb" in
 // `programFolder`. Either --lat and --lon, or --comune, must be given. Values outside the lists
 // are an InvalidArgument error with a one-line reason.
 common::Expected<SiteRequest> siteRequestFrom(const ParsedArguments& arguments,

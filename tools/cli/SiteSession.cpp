@@ -94,9 +94,14 @@ Expected<ResolvedSite> SiteSession::chooseLoadedMunicipality(std::string_view li
 Expected<ResolvedSite> SiteSession::resolve(const SiteRequest& request)
 {
     if (request.comune) {
-        return chooseMunicipality(*request.comune);
+        Expected<ResolvedSite> chosen = chooseMunicipality(*request.comune);
+        if (chosen) {
+            chosen->datum = request.datum;
+        }
+        return chosen;
     }
     ResolvedSite site;
+    site.datum = request.datum;
     site.latitude = request.latitude.value_or(std::string());
     site.longitude = request.longitude.value_or(std::string());
     site.region = request.region;
@@ -115,6 +120,7 @@ void assignSiteInput(engine::SiteInput& input,
     input.nominalLife.assign(vn);
     input.useClass.assign(cu);
     input.limitState.assign(limitState);
+    input.datum = site.datum;
 }
 
 engine::SiteOutput SiteSession::compute(const ResolvedSite& site,

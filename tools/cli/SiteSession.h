@@ -24,6 +24,7 @@ struct ResolvedSite
     std::string longitude; // Text1
     std::string province;  // Text14
     std::string region;    // Text15
+    engine::Datum datum = engine::Datum::Ed50; // of latitude and longitude
 };
 
 // Puts the boxes of `site` and the three list texts into `input` as the site computation reads

@@ -64,8 +64,11 @@ struct SiteComputer::LastSite
 {
     std::string longitudeText;
     std::string latitudeText;
+    Datum datum = Datum::Ed50;
     CoordinateReading latitudeReading;
     CoordinateReading longitudeReading;
+    std::optional<GeoDegrees> converted; // under WGS84: the ED50 site
+    std::optional<common::Error> datumError;
     float latitude = 0.0F;  // radians, as read from latitudeText (0 when unreadable)
     float longitude = 0.0F; // radians, as read from longitudeText (0 when unreadable)
     NearestPoints nearest;
@@ -161,22 +164,36 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
         m_last.reset();
     }
     // The same texts give the same site, so the same points: only the texts decide.
-    if (!m_last || m_last->longitudeText != input.longitudeText
+    if (!m_last || m_last->datum != input.datum || m_last->longitudeText != input.longitudeText
         || m_last->latitudeText != input.latitudeText) {
         auto last = m_last ? std::move(m_last) : std::make_unique<LastSite>();
         last->longitudeText = input.longitudeText;
         last->latitudeText = input.latitudeText;
         last->latitudeReading = readCoordinate(input.latitudeText, CoordinateAxis::Latitude);
         last->longitudeReading = readCoordinate(input.longitudeText, CoordinateAxis::Longitude);
-        last->latitude = static_cast<float>(last->latitudeReading.degrees / 180.0 * kPi);
-        last->longitude = static_cast<float>(last->longitudeReading.degrees / 180.0 * kPi);
+        last->datum = input.datum;
+        last->converted.reset();
+        last->datumError.reset();
+        GeoDegrees site{last->latitudeReading.degrees, last->longitudeReading.degrees};
+        const bool readable =
+            last->latitudeReading.isCoordinate() && last->longitudeReading.isCoordinate();
+        if (readable && input.datum == Datum::Wgs84) {
+            common::Expected<GeoDegrees> ed50 = convertToEd50(site);
+            if (ed50) {
+                site = *ed50;
+                last->converted = site;
+            } else {
+                last->datumError = ed50.error();
+            }
+        }
+        last->latitude = static_cast<float>(site.latitude / 180.0 * kPi);
+        last->longitude = static_cast<float>(site.longitude / 180.0 * kPi);
         // Text that is no coordinate names no site, so no point is near it.
         last->nearest = NearestPoints{};
         last->island = std::nullopt;
-        if (last->latitudeReading.isCoordinate() && last->longitudeReading.isCoordinate()) {
+        if (readable && !last->datumError) {
             last->nearest = m_index->find(last->latitude, last->longitude);
-            last->island =
-                m_islands->islandAt(last->latitudeReading.degrees, last->longitudeReading.degrees);
+            last->island = m_islands->islandAt(site.latitude, site.longitude);
         }
         last->nearestCode.clear();
         last->nearestLongitude.clear();
@@ -216,6 +233,9 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
     }
     const std::int16_t first = nearest.Nearest[1];
     const float d1 = nearest.distanceKm[1];
+    out.datum = m_last->datum;
+    out.convertedSite = m_last->converted;
+    out.datumError = m_last->datumError;
 
     const DesignSituation& situation = m_last->situationOf(input);
     out.referencePeriod = situation.vrText;
@@ -242,6 +262,10 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
             out.coordinateProblem = lat.isCoordinate() ? lon.problem : lat.problem;
             return out;
         }
+        if (out.datumError) {
+            out.emptyReason = EmptyReason::DatumUnavailable;
+            return out;
+        }
         if (m_grid.count <= 0) {
             // No grid at all is a database that could not be read, not a site abroad.
             common::Expected<const GridValueTable*> table = m_source->current();
@@ -263,7 +287,9 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
             return out;
         }
         // Compared with the "." forms of the shown point, so the locale never decides.
-        const bool coincident = sameCoordinateText(input.longitudeText, out.nearestLongitude)
+        // Converted WGS84 texts are not the texts of a grid point, whatever they read.
+        const bool coincident = input.datum == Datum::Ed50
+                                && sameCoordinateText(input.longitudeText, out.nearestLongitude)
                                 && sameCoordinateText(input.latitudeText, out.nearestLatitude);
         const int needed = coincident ? 1 : 4;
         std::array<PeriodValues, 5> values{};
@@ -315,6 +341,36 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
     return out;
 }
 
+common::Expected<GeoDegrees> SiteComputer::convertToEd50(GeoDegrees wgs84)
+{
+    // PROJ opens its database once, at the first WGS84 site; ED50 runs never need it.
+    if (!m_converter && !m_converterError) {
+        common::Expected<std::unique_ptr<DatumConverter>> made = DatumConverter::create();
+        if (made) {
+            m_converter = std::move(*made);
+        } else {
+            m_converterError = made.error();
+        }
+    }
+    if (!m_converter) {
+        return *m_converterError;
+    }
+    return m_converter->wgs84ToEd50(wgs84);
+}
+
+std::string datumDescription(const SiteOutput& output)
+{
+    if (output.datum == Datum::Ed50) {
+        return "ED50 (reticolo)";
+    }
+    std::string text = "WGS84 (GPS, mappe web)";
+    if (output.convertedSite) {
+        text += ", in ED50: " + convertedDegreesText(output.convertedSite->latitude) + ", "
+                + convertedDegreesText(output.convertedSite->longitude);
+    }
+    return text;
+}
+
 std::string emptyResultNote(const SiteOutput& output)
 {
     switch (output.emptyReason) {
@@ -347,6 +403,9 @@ std::string emptyResultNote(const SiteOutput& output)
                                        : std::string("il reticolo non ha nodi"));
     case EmptyReason::NoLimitState:
         return "Nessuno stato limite scelto";
+    case EmptyReason::DatumUnavailable:
+        return "Conversione da WGS84 non disponibile: "
+               + (output.datumError ? output.datumError->detail : std::string());
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "common/Expected.h"
 #include "velmaro/engine/CoordinateText.h"
+#include "velmaro/engine/Datum.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteResult.h"
 
@@ -21,6 +22,7 @@ struct SiteInput
     std::string nominalLife;   // VN: "10", "50", "100" or empty
     std::string useClass;      // class of use: "I ", "II", "III", "IV" or empty
     std::string limitState;    // "SLO", "SLD", "SLV", "SLC" or empty
+    Datum datum = Datum::Ed50; // of the typed coordinates; WGS84 is converted before the look-up
 };
 
 // Why a site computation shows no values (ag, F0, Tc*).
@@ -30,6 +32,7 @@ enum class EmptyReason {
     OutsideGrid,        // no grid point within 100 km
     DatabaseUnreadable, // the per-period values could not be read: see databaseError
     NoLimitState,       // no limit state is chosen
+    DatumUnavailable,   // WGS84 coordinates could not be converted: see datumError
 };
 // Where a site's values came from: the fixed values of the region "Sardegna", an island's
 // constant values (Allegato B, Tabella 2), or the four nearest grid points; None when the run gave
@@ -70,12 +73,22 @@ struct SiteOutput
     std::string island;
     std::string islandGroup;
     std::optional<std::size_t> islandIndex; // into islands().islands()
+    // The datum of the typed coordinates and, under WGS84, the site converted to ED50 as it was
+    // looked up (none when the coordinates were no coordinates or could not be converted).
+    Datum datum = Datum::Ed50;
+    std::optional<GeoDegrees> convertedSite;
+    std::optional<common::Error> datumError;
 };
 
 // The one-line Italian reason of an empty result, as the window and the command-line tool show
 // it ("Coordinata non valida: manca la latitudine", "Nessun nodo del reticolo entro 100 km: …",
 // "Database non leggibile: …"); empty when values are shown.
 std::string emptyResultNote(const SiteOutput& output);
+
+// The datum the site was given in, as the window's tool tip, the report and the workbook name it:
+// "ED50 (reticolo)", or "WGS84 (GPS, mappe web), in ED50: 42.354973, 13.392913" with the
+// converted latitude and longitude (without them when there are none).
+std::string datumDescription(const SiteOutput& output);
 
 class SpectralSource;
 class NearestPointIndex;
@@ -108,9 +121,10 @@ public:
     // Reads the site and the design situation from the texts, finds the four nearest points,
     // and yields every text of the result boxes. Never throws. The coordinates are read by
     // readCoordinate; a box that holds no coordinate gives no nearest point and no values
-    // (outside "Sardegna"), with the reason in emptyReason. The nearest point's coordinates
-    // come with "." as decimal mark; the coincident-site test compares the typed texts with them
-    // (sameCoordinateText, so "45,5" matches "45.5").
+    // (outside "Sardegna"), with the reason in emptyReason. WGS84 coordinates are converted to
+    // ED50 (DatumConverter, made at the first such site) before the look-up. The nearest point's
+    // coordinates come with "." as decimal mark; the coincident-site test compares the typed texts
+    // with them (sameCoordinateText, so "45,5" matches "45.5").
     SiteOutput Calcola(const SiteInput& input);
 
     const HazardGrid& grid() const { return m_grid; }
@@ -122,6 +136,7 @@ private:
     SiteComputer(const HazardGrid& grid,
                  std::unique_ptr<SpectralSource> source,
                  std::shared_ptr<const NearestPointIndex> index);
+    common::Expected<GeoDegrees> convertToEd50(GeoDegrees wgs84);
 
     const HazardGrid& m_grid;
     std::unique_ptr<SpectralSource> m_source;
@@ -132,6 +147,8 @@ private:
     // four limit states of an export or a batch row) skips the search.
     struct LastSite;
     std::unique_ptr<LastSite> m_last;
+    std::unique_ptr<DatumConverter> m_converter; // made at the first WGS84 site
+    std::optional<common::Error> m_converterError;
 };
 
 } // namespace velmaro::engine

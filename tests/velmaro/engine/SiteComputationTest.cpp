@@ -300,6 +300,36 @@ TEST_F(SiteComputationTest, CommaAndDmsTextsGiveTheSiteOfTheirPointForm)
     EXPECT_EQ(coincident.agMs2, "2.451");
 }
 
+TEST_F(SiteComputationTest, Wgs84SitesAreConvertedToEd50BeforeTheLookUp)
+{
+    SiteComputer computer(m_grid, m_file);
+    SiteInput input = site("9.5", "45.5");
+    const SiteOutput ed50 = computer.Calcola(input);
+    EXPECT_EQ(ed50.datum, Datum::Ed50);
+    EXPECT_FALSE(ed50.convertedSite.has_value());
+    EXPECT_EQ(datumDescription(ed50), "ED50 (reticolo)");
+
+    input.datum = Datum::Wgs84;
+    const SiteOutput wgs84 = computer.Calcola(input);
+    ASSERT_TRUE(wgs84.convertedSite.has_value());
+    auto converter = DatumConverter::create();
+    ASSERT_TRUE(converter.has_value());
+    const GeoDegrees expected = *(*converter)->wgs84ToEd50({45.5, 9.5});
+    EXPECT_EQ(wgs84.convertedSite->latitude, expected.latitude);
+    EXPECT_EQ(wgs84.site.SiteLatitude, static_cast<float>(expected.latitude / 180.0 * kPi));
+    // About 100 m from the node, so no longer the node itself, yet nearest to it.
+    EXPECT_EQ(wgs84.nearestCode, "105");
+    EXPECT_NE(wgs84.nearestDistance, "0");
+    EXPECT_NE(wgs84.site.Ag, ed50.site.Ag);
+    EXPECT_EQ(datumDescription(wgs84),
+              "WGS84 (GPS, mappe web), in ED50: " + convertedDegreesText(expected.latitude) + ", "
+                  + convertedDegreesText(expected.longitude));
+
+    // Back to ED50 with the same texts: the datum is part of what decides the site.
+    input.datum = Datum::Ed50;
+    EXPECT_EQ(computer.Calcola(input).site.Ag, ed50.site.Ag);
+}
+
 TEST_F(SiteComputationTest, ReplacedDatabaseIsReadByTheNextRun)
 {
     SiteComputer computer(m_grid, m_file);
