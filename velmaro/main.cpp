@@ -6,6 +6,7 @@
 #include "common/gui/ProjectDialog.h"
 #include "common/gui/QtTranslations.h"
 #include "velmaro/export/WindowExport.h"
+#include "velmaro/maps/widgets/AboutItem.h"
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
 #include "velmaro/spectra/widgets/SpectraWindow.h"
 #include "velmaro/update/gui/UpdateWindowHook.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv)
 
     // "File" > "Spettri di risposta" opens the spectra window, which follows every computation.
     velmaro::spectra::installSpectraWindow(form, &projectPrompt);
+    // "?" > "Informazioni su Velmaro": the version and the sources of the maps' data.
+    velmaro::maps::widgets::addAboutItem(form);
 
     if (!form.startUp()) {
         return 0;

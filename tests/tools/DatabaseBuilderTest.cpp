@@ -97,6 +97,54 @@ TEST(DatabaseBuilder, WritesTheFourTablesInFileOrder)
         << "no temporary file is left beside the database";
 }
 
+TEST(DatabaseBuilder, AddsTheCoastlineWhenItsFileIsThere)
+{
+    struct Case
+    {
+        const char* label;
+        const char* coast; // nullptr: no file
+        int exitCode;
+        const char* rows; // the table's rows, or the start of the message
+    };
+    const Case cases[] = {
+        {"no file: no table, the rest is built", nullptr, 0, ""},
+        {"two lines in file order", "ring,lon,lat\n1,7.5,43.7\n1,7.6,43.8\n3,8.1,39.0\n", 0,
+         "1,1,7.5,43.7;2,1,7.6,43.8;3,3,8.1,39.0;"},
+        {"a position that is not a number", "ring,lon,lat\n1,7.5,north\n", 1, "coast_italy.csv:2:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        DataFixture::small().writeTo(folder.path());
+        if (c.coast != nullptr) {
+            writeFile(folder.path() / "coast_italy.csv", c.coast);
+        }
+        const fs::path db = folder.path() / "Database.mdb";
+        const RunResult run = build(folder.path(), db);
+        ASSERT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.exitCode != 0) {
+            EXPECT_NE(run.err.find(c.rows), std::string::npos) << run.err;
+            EXPECT_FALSE(fs::exists(db));
+            continue;
+        }
+        const QueryResult tables =
+            query(db, "SELECT count(*) FROM sqlite_master WHERE name = 'Tabella costa'");
+        EXPECT_EQ(tables.rows.at(0).at(0), c.coast == nullptr ? "0" : "1");
+        if (c.coast != nullptr) {
+            const QueryResult rows =
+                query(db, "SELECT \"ID\", \"Anello\", \"Longitudine\", "
+                          "\"Latitudine\" FROM \"Tabella costa\" ORDER BY rowid");
+            std::string joined;
+            for (const auto& row : rows.rows) {
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    joined += row[i] + (i + 1 < row.size() ? "," : ";");
+                }
+            }
+            EXPECT_EQ(joined, c.rows);
+        }
+    }
+}
+
 TEST(DatabaseBuilder, KeepsDuplicateCodesAndRowOrder)
 {
     TempFolder folder;

@@ -1,5 +1,6 @@
 #include "tools/cli/MapCommand.h"
 
+#include "velmaro/maps/Coastline.h"
 #include "velmaro/maps/MapImages.h"
 #include "velmaro/maps/MapRenderer.h"
 
@@ -16,6 +17,8 @@
 #include "tools/cli/SiteOptions.h"
 #include "tools/cli/SiteSession.h"
 
+using namespace Qt::StringLiterals;
+
 namespace velmaro::cli {
 
 namespace {
@@ -30,8 +33,9 @@ const std::string kHelp =
                 "Draws the maps of the Velmaro window for one site: the whole grid with the\n"
                 "municipalities, the provincial capitals and the site, and the close-up of\n"
                 "0.1 degree around the site with the four grid points used (blank when no grid\n"
-                "point lies within 100 km). The picture's format follows the file's suffix\n"
-                "(.png, .bmp, .jpg).\n"
+                "point lies within 100 km), with the coastline and a scale bar. The picture's\n"
+                "format follows the file's suffix (.png, .bmp, .jpg).\n"
+                "Coastlines derived from GSHHG 2.3.7 (Wessel & Smith), LGPL-3.0-or-later.\n"
                 "\n")
     + std::string(kSiteOptionsHelp)
     + "  --out FILE           picture to write; replaced only once complete\n"
@@ -130,13 +134,20 @@ int run(CommandContext& context)
     maps::MapRenderer renderer(surface);
     maps::MapView view;
     const engine::SiteResult none;
+    const maps::Coastline coast = maps::loadCoastline(session.databaseFile());
     // As in the window: the start-up's drawing, then the one of the computation.
-    renderer.Draw(view, {session.grid(), session.catalogue(), none, ""});
-    renderer.Draw(view, {session.grid(), session.catalogue(), output.site, output.nearestCode});
-    const QImage picture = which == "grid" ? renderer.picture1()
-                           : which == "local"
-                               ? renderer.picture2()
-                               : maps::sideBySide(renderer.picture1(), renderer.picture2());
+    renderer.Draw(view, {session.grid(), session.catalogue(), none, "", &coast});
+    renderer.Draw(view,
+                  {session.grid(), session.catalogue(), output.site, output.nearestCode, &coast});
+    QImage picture = which == "grid" ? renderer.picture1()
+                     : which == "local"
+                         ? renderer.picture2()
+                         : maps::sideBySide(renderer.picture1(), renderer.picture2());
+    if (!coast.empty()) {
+        // The coastline's licence asks for its attribution wherever it shows.
+        picture.setText(u"Copyright"_s, QString::fromUtf8(maps::kCoastAttribution.data(),
+                                                          maps::kCoastAttribution.size()));
+    }
     QSaveFile saved(file);
     if (!saved.open(QIODevice::WriteOnly) || !picture.save(&saved, suffix.constData())
         || !saved.commit()) {

@@ -212,6 +212,17 @@ std::vector<Table> tables()
     return result;
 }
 
+// The coastline under the maps; its file is licensed apart (see its attribution).
+Table coastTable()
+{
+    Table coast{std::string(kCoastFile), "Tabella costa", {}, {}, nullptr};
+    coast.columns.push_back(Column{"ID", "", Kind::GeneratedRowNumber, true, 1, kMaxRows, -1});
+    coast.columns.push_back(Column{"Anello", "ring", Kind::Integer, true, 1, kMaxRows, -1});
+    coast.columns.push_back(Column{"Longitudine", "lon", Kind::Real, true, 0, 0, -1});
+    coast.columns.push_back(Column{"Latitudine", "lat", Kind::Real, true, 0, 0, -1});
+    return coast;
+}
+
 std::optional<std::int64_t> parseInteger(std::string_view s)
 {
     std::int64_t value = 0;
@@ -865,6 +876,8 @@ Expected<void> buildDatabase(const std::filesystem::path& dataDir,
         std::none_of(missingIslandFiles.begin(), missingIslandFiles.end(),
                      [](const std::string& name) { return name != kIslandFiles[2]; });
     std::vector<std::string> found;
+    // Without a coastline the maps only lack a background: no note.
+    const bool hasCoast = std::filesystem::is_regular_file(dataDir / kCoastFile, ec);
     if (!missingIslandFiles.empty()) {
         std::string names;
         for (const std::string& name : missingIslandFiles) {
@@ -889,6 +902,9 @@ Expected<void> buildDatabase(const std::filesystem::path& dataDir,
         for (Table& table : islandTables(missingIslandFiles.empty())) {
             all.push_back(std::move(table));
         }
+    }
+    if (hasCoast) {
+        all.push_back(coastTable());
     }
     std::vector<std::int64_t> rowCounts;
     for (const Table& table : all) {

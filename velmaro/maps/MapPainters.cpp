@@ -3,10 +3,14 @@
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteResult.h"
+#include "velmaro/maps/LocalMapContent.h"
 #include "velmaro/maps/MapStrokes.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+
+#include <numeric>
+#include <vector>
 
 namespace velmaro::maps {
 
@@ -20,11 +24,12 @@ void Draw(QPaintDevice& picture1,
 {
     {
         QPainter painter;
-        beginPicture(painter, picture1, surface.pixelSize(kPicture1Size), surface.font);
+        const QSize area = surface.pixelSize(surface.picture1);
+        beginPicture(painter, picture1, area, surface.font);
         gridExtent(view, scene.grid);
-        fitToArea(view, kPicture1Size.widthTwips, kPicture1Size.heightTwips);
-        paintGridLayer(painter, view, scene.grid, catalogueNumbers(scene.catalogue),
-                       surface.dotsPerInch);
+        fitToArea(view, surface.picture1.widthTwips, surface.picture1.heightTwips);
+        paintGridLayer(painter, view, scene.grid, catalogueNumbers(scene.catalogue), scene.coast,
+                       surface.dotsPerInch, area);
         if (!scene.nearestCode.empty()) {
             paintSite(painter, view, siteLonDeg(scene.site), siteLatDeg(scene.site),
                       surface.dotsPerInch);
@@ -39,7 +44,8 @@ void DrawLocal(QPaintDevice& picture2,
                const MapSurface& surface)
 {
     QPainter painter;
-    beginPicture(painter, picture2, surface.pixelSize(kPicture2Size), surface.font);
+    const QSize area = surface.pixelSize(surface.picture2);
+    beginPicture(painter, picture2, area, surface.font);
     if (scene.nearestCode.empty()) {
         return;
     }
@@ -62,25 +68,21 @@ void DrawLocal(QPaintDevice& picture2,
     if (!extent.taken) {
         return;
     }
-    fitToArea(view, kPicture2Size.widthTwips, kPicture2Size.heightTwips);
+    fitToArea(view, surface.picture2.widthTwips, surface.picture2.heightTwips);
 
-    const double dpi = surface.dotsPerInch;
     const QFontMetricsF metrics(painter.font(), painter.device());
-    const double ascent = metrics.ascent();
-
-    painter.setPen(grey());
-    for (int i = 1; i <= count; ++i) {
-        paintLocalGridPoint(painter, view, grid.Longitudine[i], grid.Latitudine[i],
-                            codeText(grid.Codice[i]), dpi, ascent);
-    }
-    painter.setPen(black());
-    for (std::size_t i = 1; i < numbers.lonDeg.size(); ++i) {
-        const QString name = municipalityName(scene.catalogue.Comuni[i].Comune);
-        paintLocalMunicipality(painter, view, numbers.lonDeg[i], numbers.latDeg[i], name,
-                               metrics.horizontalAdvance(name), dpi, ascent);
-    }
-    paintSite(painter, view, siteLonDeg(scene.site), siteLatDeg(scene.site), dpi);
-    paintNearest(painter, view, grid, scene.site, dpi, ascent);
+    std::vector<int> gridItems(static_cast<std::size_t>(count));
+    std::iota(gridItems.begin(), gridItems.end(), 1);
+    std::vector<int> municipalityItems(numbers.lonDeg.size() - 1);
+    std::iota(municipalityItems.begin(), municipalityItems.end(), 1);
+    const LocalTexts texts{
+        [&](int i) { return codeText(grid.Codice[i]); },
+        [&](int i) { return municipalityName(scene.catalogue.Comuni[i].Comune); },
+        [&](int i) {
+            return metrics.horizontalAdvance(municipalityName(scene.catalogue.Comuni[i].Comune));
+        }};
+    paintLocalContent(painter, view, scene, numbers, gridItems, municipalityItems, texts, metrics,
+                      surface.dotsPerInch, area);
 }
 
 } // namespace velmaro::maps

@@ -3,6 +3,8 @@
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteResult.h"
+#include "velmaro/maps/Coastline.h"
+#include "velmaro/maps/LocalMapContent.h"
 #include "velmaro/maps/MapStrokes.h"
 
 #include <QFontMetricsF>
@@ -29,6 +31,8 @@ struct SourceKey
     const void* gridCode = nullptr;
     const void* municipalities = nullptr;
     const void* provinces = nullptr;
+    const void* coast = nullptr;
+    std::size_t coastLines = 0;
     std::size_t gridSize = 0;
     std::size_t municipalityCount = 0;
     std::size_t provinceCount = 0;
@@ -46,6 +50,8 @@ SourceKey keyOf(const MapScene& scene)
             scene.grid.Codice.data(),
             scene.catalogue.Comuni.data(),
             scene.catalogue.Province.data(),
+            scene.coast,
+            scene.coast != nullptr ? scene.coast->lines.size() : 0,
             scene.grid.Latitudine.size(),
             scene.catalogue.Comuni.size(),
             scene.catalogue.Province.size(),
@@ -229,7 +235,8 @@ void itemsBetween(const std::vector<ByLatitude>& sorted,
 void MapRenderer::Cache::drawLocal(MapView& view, const MapScene& scene)
 {
     QPainter painter;
-    beginPicture(painter, picture2, surface.pixelSize(kPicture2Size), surface.font);
+    const QSize area = surface.pixelSize(surface.picture2);
+    beginPicture(painter, picture2, area, surface.font);
     picture2View.reset();
     if (scene.nearestCode.empty()) {
         return;
@@ -256,7 +263,7 @@ void MapRenderer::Cache::drawLocal(MapView& view, const MapScene& scene)
     if (!extent.taken) {
         return;
     }
-    fitToArea(view, kPicture2Size.widthTwips, kPicture2Size.heightTwips);
+    fitToArea(view, surface.picture2.widthTwips, surface.picture2.heightTwips);
     if (view.DegPerTwip != 0.0F) {
         picture2View = view;
     }
@@ -265,9 +272,9 @@ void MapRenderer::Cache::drawLocal(MapView& view, const MapScene& scene)
     const double dpi = surface.dotsPerInch;
     const double scale = view.DegPerTwip;
     const double left = -view.OffsetX * scale;
-    const double right = (kPicture2Size.widthTwips - view.OffsetX) * scale;
+    const double right = (surface.picture2.widthTwips - view.OffsetX) * scale;
     const double latHigh = (view.OffsetY + reachUpDown) * scale;
-    const double latLow = (view.OffsetY - kPicture2Size.heightTwips - reachUpDown) * scale;
+    const double latLow = (view.OffsetY - surface.picture2.heightTwips - reachUpDown) * scale;
     if (scale > 0.0) {
         const double gridLow = left - reachGridSide * scale;
         const double gridHigh = right + reachGridSide * scale;
@@ -287,10 +294,10 @@ void MapRenderer::Cache::drawLocal(MapView& view, const MapScene& scene)
                 if (lon < namesLow || lon > namesHigh) {
                     return false;
                 }
-                // The name's own width: half of it on each side of the dot.
-                const double half =
-                    nameWidth(static_cast<std::size_t>(i)) / 2.0 * kTwipsPerInch / dpi + slackTwips;
-                return lon >= left - half * scale && lon <= right + half * scale;
+                // The name's own width, on either side of the dot.
+                const double reach =
+                    nameWidth(static_cast<std::size_t>(i)) * kTwipsPerInch / dpi + slackTwips;
+                return lon >= left - reach * scale && lon <= right + reach * scale;
             },
             drawnMunicipalities);
     } else {
@@ -298,19 +305,13 @@ void MapRenderer::Cache::drawLocal(MapView& view, const MapScene& scene)
         drawnMunicipalities.clear();
     }
 
-    painter.setPen(grey());
-    for (const int i : drawnGrid) {
-        paintLocalGridPoint(painter, view, grid.Longitudine[i], grid.Latitudine[i],
-                            codes[static_cast<std::size_t>(i)], dpi, ascent);
-    }
-    painter.setPen(black());
-    for (const int i : drawnMunicipalities) {
-        const auto m = static_cast<std::size_t>(i);
-        paintLocalMunicipality(painter, view, numbers.lonDeg[m], numbers.latDeg[m], names[m],
-                               nameWidth(m), dpi, ascent);
-    }
-    paintSite(painter, view, siteLonDeg(scene.site), siteLatDeg(scene.site), dpi);
-    paintNearest(painter, view, grid, scene.site, dpi, ascent);
+    const LocalTexts texts{[this](int i) { return codes[static_cast<std::size_t>(i)]; },
+                           [this](int i) { return names[static_cast<std::size_t>(i)]; },
+                           [this](int i) {
+                               return nameWidth(static_cast<std::size_t>(i));
+                           }};
+    paintLocalContent(painter, view, scene, numbers, drawnGrid, drawnMunicipalities, texts,
+                      *metrics, dpi, area);
 }
 
 MapRenderer::MapRenderer(const MapSurface& surface)
@@ -336,8 +337,8 @@ void MapRenderer::setSurface(const MapSurface& surface)
     c.hasMetrics = false;
     c.layerView.reset();
     c.layer = QImage();
-    c.picture1 = makePicture(kPicture1Size, surface);
-    c.picture2 = makePicture(kPicture2Size, surface);
+    c.picture1 = makePicture(surface.picture1, surface);
+    c.picture2 = makePicture(surface.picture2, surface);
     c.picture1View.reset();
     c.picture2View.reset();
 }
@@ -361,14 +362,16 @@ void MapRenderer::Draw(MapView& view, const MapScene& scene)
         view.LatMax = c.gridExtent->LatMax;
         view.LatMin = c.gridExtent->LatMin;
     }
-    fitToArea(view, kPicture1Size.widthTwips, kPicture1Size.heightTwips);
+    fitToArea(view, c.surface.picture1.widthTwips, c.surface.picture1.heightTwips);
     // The scale may come from the previous local map (a grid of one position), so the layer is
     // tied to the whole view, not to the grid alone.
     if (!c.layerView || !(*c.layerView == view)) {
-        c.layer = makePicture(kPicture1Size, c.surface);
+        c.layer = makePicture(c.surface.picture1, c.surface);
         QPainter painter;
-        beginPicture(painter, c.layer, c.surface.pixelSize(kPicture1Size), c.surface.font);
-        paintGridLayer(painter, view, scene.grid, c.numbers, c.surface.dotsPerInch);
+        const QSize area = c.surface.pixelSize(c.surface.picture1);
+        beginPicture(painter, c.layer, area, c.surface.font);
+        paintGridLayer(painter, view, scene.grid, c.numbers, scene.coast, c.surface.dotsPerInch,
+                       area);
         c.layerView = view;
     }
     c.picture1 = c.layer;

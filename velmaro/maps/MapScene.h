@@ -18,6 +18,8 @@ struct Catalogue;
 
 namespace velmaro::maps {
 
+struct Coastline;
+
 // The unit of every position and size on the maps: 1440 twips make an inch.
 inline constexpr double kTwipsPerInch = 1440.0;
 
@@ -26,6 +28,7 @@ struct PictureSize
 {
     int widthTwips = 0;
     int heightTwips = 0;
+    bool operator==(const PictureSize&) const = default;
 };
 
 inline constexpr PictureSize kPicture1Size{3015, 3135}; // whole-grid map
@@ -33,24 +36,29 @@ inline constexpr PictureSize kPicture2Size{6735, 3855}; // local map
 
 // What the two maps read and never write; the references must outlive the drawing call.
 // `nearestCode` is the code of the nearest grid point: empty unless the last computation found a
-// grid point within 100 km.
+// grid point within 100 km. `coast`, when not null, is drawn thinly under the points of both maps.
 struct MapScene
 {
     const engine::HazardGrid& grid;
     const catalogue::Catalogue& catalogue;
     const engine::SiteResult& site;
     std::string_view nearestCode;
+    const Coastline* coast = nullptr;
 };
 
 // How twips become pixels and which font the texts use. A position of t twips lies in logical
 // pixel floor(t x dotsPerInch / 1440); pen widths are logical pixels. devicePixelRatio only sets
 // how many device pixels the pictures made by makePicture hold per logical pixel, so they stay
-// sharp on high-DPI screens; it changes no position.
+// sharp on high-DPI screens; it changes no position. The areas' sizes default to those of the
+// window laid out in twips; a resized window gives its own.
 struct MapSurface
 {
     double dotsPerInch = 96.0; // the screen's logical DPI
     double devicePixelRatio = 1.0;
     QFont font;
+    // The outer sizes of the two drawing areas: W and H of the scale and offset formulas.
+    PictureSize picture1 = kPicture1Size;
+    PictureSize picture2 = kPicture2Size;
 
     // The logical pixel size of an area: its twips at dotsPerInch, rounded.
     QSize pixelSize(PictureSize size) const;

@@ -5,9 +5,11 @@
 #include "velmaro/engine/NearestPoints.h"
 #include "velmaro/engine/NumberText.h"
 #include "velmaro/engine/SiteResult.h"
+#include "velmaro/maps/Coastline.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +65,11 @@ QColor black()
 QColor red()
 {
     return {255, 0, 0};
+}
+
+QColor coastColour()
+{
+    return {120, 165, 215};
 }
 
 void beginPicture(QPainter& painter, QPaintDevice& device, QSize logicalSize, const QFont& font)
@@ -227,12 +234,55 @@ void ExtentBuilder::take(float lonDeg, float latDeg)
     }
 }
 
+void paintCoast(
+    QPainter& painter, const MapView& view, const Coastline* coast, double dotsPerInch, QSize area)
+{
+    if (coast == nullptr || view.DegPerTwip == 0.0F) {
+        return;
+    }
+    // What can reach the area, in degrees, with a pixel to spare on each side.
+    const double scale = view.DegPerTwip;
+    const double twipsPerPixel = kTwipsPerInch / dotsPerInch;
+    const double lonLow = (-twipsPerPixel - view.OffsetX) * scale;
+    const double lonHigh = ((area.width() + 1) * twipsPerPixel - view.OffsetX) * scale;
+    const double latHigh = (view.OffsetY + twipsPerPixel) * scale;
+    const double latLow = (view.OffsetY - (area.height() + 1) * twipsPerPixel) * scale;
+    painter.save();
+    painter.setPen(QPen(coastColour(), 1.0));
+    QPolygonF line;
+    for (const CoastLine& l : coast->lines) {
+        if (l.lonMax < lonLow || l.lonMin > lonHigh || l.latMax < latLow || l.latMin > latHigh) {
+            continue;
+        }
+        line.clear();
+        for (const CoastPoint& p : l.points) {
+            // Pixel centres, so the aliased line runs through the same pixels as the dots.
+            const auto at = pixelAt(positionTwips(view, p.lonDeg, p.latDeg), dotsPerInch);
+            if (!at) {
+                if (line.size() > 1) {
+                    painter.drawPolyline(line);
+                }
+                line.clear();
+                continue;
+            }
+            line.append(QPointF(at->x() + 0.5, at->y() + 0.5));
+        }
+        if (line.size() > 1) {
+            painter.drawPolyline(line);
+        }
+    }
+    painter.restore();
+}
+
 void paintGridLayer(QPainter& painter,
                     const MapView& view,
                     const engine::HazardGrid& grid,
                     const CatalogueNumbers& numbers,
-                    double dotsPerInch)
+                    const Coastline* coast,
+                    double dotsPerInch,
+                    QSize area)
 {
+    paintCoast(painter, view, coast, dotsPerInch, area);
     const int count = gridPoints(grid);
     const QColor greyColour = grey();
     for (int i = 1; i <= count; ++i) {
@@ -269,81 +319,6 @@ void paintSite(
     }
     dot(painter, *at, kSiteDot, red());
     cross(painter, *twips, dotsPerInch, red());
-}
-
-void paintLocalGridPoint(QPainter& painter,
-                         const MapView& view,
-                         float lonDeg,
-                         float latDeg,
-                         const QString& code,
-                         double dotsPerInch,
-                         double ascent)
-{
-    const auto twips = positionTwips(view, lonDeg, latDeg);
-    if (!twips) {
-        return;
-    }
-    cross(painter, *twips, dotsPerInch, painter.pen().color());
-    const auto at = pixelAt(TwipPoint{twips->x, twips->y + kCodeDownTwips}, dotsPerInch);
-    if (at) {
-        text(painter, *at, code, ascent);
-    }
-}
-
-void paintLocalMunicipality(QPainter& painter,
-                            const MapView& view,
-                            double lonDeg,
-                            double latDeg,
-                            const QString& name,
-                            double nameWidth,
-                            double dotsPerInch,
-                            double ascent)
-{
-    const auto twips = positionTwips(view, lonDeg, latDeg);
-    const auto at = pixelAt(twips, dotsPerInch);
-    if (!at) {
-        return;
-    }
-    dot(painter, *at, kMunicipalityDot, black());
-    const double widthTwips = nameWidth * kTwipsPerInch / dotsPerInch;
-    const auto nameAt =
-        pixelAt(TwipPoint{twips->x - widthTwips / 2.0, twips->y + kNameDownTwips}, dotsPerInch);
-    if (nameAt) {
-        text(painter, *nameAt, name, ascent);
-    }
-}
-
-void paintNearest(QPainter& painter,
-                  const MapView& view,
-                  const engine::HazardGrid& grid,
-                  const engine::SiteResult& site,
-                  double dotsPerInch,
-                  double ascent)
-{
-    const int count = gridPoints(grid);
-    std::optional<TwipPoint> at[5];
-    for (std::size_t k = 1; k <= 4; ++k) {
-        const int i = site.Nearest[k];
-        if (i >= 1 && i <= count) {
-            at[k] = positionTwips(view, grid.Longitudine[i], grid.Latitudine[i]);
-        }
-    }
-    for (std::size_t k = 1; k <= 4; ++k) {
-        if (at[k]) {
-            cross(painter, *at[k], dotsPerInch, red());
-        }
-    }
-    painter.setPen(red());
-    for (std::size_t k = 1; k <= 4; ++k) {
-        if (!at[k]) {
-            continue;
-        }
-        const auto labelAt = pixelAt(TwipPoint{at[k]->x - kArmTwips, at[k]->y}, dotsPerInch);
-        if (labelAt) {
-            const QString label = u"ID%1 - "_s.arg(k) + codeText(grid.Codice[site.Nearest[k]]);
-            text(painter, *labelAt, label, ascent);
-        }
-    }
 }
 
 QString municipalityName(const std::string& name)

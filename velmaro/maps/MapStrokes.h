@@ -32,6 +32,7 @@ inline constexpr int kSiteDot = 5;
 QColor grey();
 QColor black();
 QColor red();
+QColor coastColour(); // a light blue, so the points stand out over it
 
 // Starts painting: aliased, the map font, and the area cleared to white.
 void beginPicture(QPainter& painter, QPaintDevice& device, QSize logicalSize, const QFont& font);
@@ -89,45 +90,25 @@ struct ExtentBuilder
     void take(float lonDeg, float latDeg);
 };
 
-// The whole-grid map without the site (what does not depend on the site), into a cleared area;
-// `view` must already hold the grid's scale and offsets.
+// The whole-grid map without the site (what does not depend on the site), into a cleared area
+// of `area` logical pixels: the coastline, then the points; `view` must already hold the grid's
+// scale and offsets.
 void paintGridLayer(QPainter& painter,
                     const MapView& view,
                     const engine::HazardGrid& grid,
                     const CatalogueNumbers& numbers,
-                    double dotsPerInch);
+                    const Coastline* coast,
+                    double dotsPerInch,
+                    QSize area);
+
+// The coastline, thin, in its own colour; lines whose extent cannot reach an area of `area`
+// logical pixels are skipped. Nothing for a null coast or a zero scale.
+void paintCoast(
+    QPainter& painter, const MapView& view, const Coastline* coast, double dotsPerInch, QSize area);
 
 // The red site marker: a 5 px dot and a cross, at (lonDeg, latDeg).
 void paintSite(
     QPainter& painter, const MapView& view, double lonDeg, double latDeg, double dotsPerInch);
-
-// One grid point of the local map: a cross and its code below, in the current pen colour.
-void paintLocalGridPoint(QPainter& painter,
-                         const MapView& view,
-                         float lonDeg,
-                         float latDeg,
-                         const QString& code,
-                         double dotsPerInch,
-                         double ascent);
-
-// One municipality of the local map: a black dot and its name centred below; `nameWidth` is the
-// name's width in pixels in the drawing font. The pen must be black.
-void paintLocalMunicipality(QPainter& painter,
-                            const MapView& view,
-                            double lonDeg,
-                            double latDeg,
-                            const QString& name,
-                            double nameWidth,
-                            double dotsPerInch,
-                            double ascent);
-
-// The red crosses and "ID1 - " .. "ID4 - " labels of the nearest points.
-void paintNearest(QPainter& painter,
-                  const MapView& view,
-                  const engine::HazardGrid& grid,
-                  const engine::SiteResult& site,
-                  double dotsPerInch,
-                  double ascent);
 
 // A municipality name without leading and trailing blanks, as drawn.
 QString municipalityName(const std::string& name);

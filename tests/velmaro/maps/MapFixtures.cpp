@@ -82,7 +82,8 @@ bool isAllWhite(const QImage& image)
 void expectSameAsFullRedraw(const engine::HazardGrid& grid,
                             const catalogue::Catalogue& catalogue,
                             const std::vector<Step>& steps,
-                            const std::vector<MapSurface>& surfaces)
+                            const std::vector<MapSurface>& surfaces,
+                            const Coastline* coast)
 {
     MapRenderer renderer(surfaces.front());
     MapView fullView;
@@ -92,9 +93,9 @@ void expectSameAsFullRedraw(const engine::HazardGrid& grid,
         for (const Step& step : steps) {
             SCOPED_TRACE(testing::Message() << step.label << " at " << surface.dotsPerInch
                                             << " DPI x " << surface.devicePixelRatio);
-            const MapScene scene{grid, catalogue, step.site, step.nearestCode};
-            QImage picture1 = makePicture(kPicture1Size, surface);
-            QImage picture2 = makePicture(kPicture2Size, surface);
+            const MapScene scene{grid, catalogue, step.site, step.nearestCode, coast};
+            QImage picture1 = makePicture(surface.picture1, surface);
+            QImage picture2 = makePicture(surface.picture2, surface);
             Draw(picture1, picture2, fullView, scene, surface);
             renderer.Draw(cachedView, scene);
             ASSERT_EQ(cachedView, fullView);

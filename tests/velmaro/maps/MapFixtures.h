@@ -53,7 +53,8 @@ struct Step
 void expectSameAsFullRedraw(const engine::HazardGrid& grid,
                             const catalogue::Catalogue& catalogue,
                             const std::vector<Step>& steps,
-                            const std::vector<MapSurface>& surfaces);
+                            const std::vector<MapSurface>& surfaces,
+                            const Coastline* coast = nullptr);
 
 inline constexpr QRgb kRed = 0xFFFF0000;
 inline constexpr QRgb kGrey = 0xFFC0C0C0;

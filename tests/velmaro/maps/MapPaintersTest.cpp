@@ -30,6 +30,23 @@ struct Pictures
     QImage picture2 = makePicture(kPicture2Size, testSurface());
 };
 
+// The rectangle a recorded text covers: its advance by the font's height, from its top-left.
+QRect rectOf(const RecordingDevice::Text& t, const QFontMetricsF& metrics)
+{
+    return QRect(static_cast<int>(t.baseline.x()),
+                 static_cast<int>(std::lround(t.baseline.y() - metrics.ascent())),
+                 static_cast<int>(std::ceil(metrics.horizontalAdvance(t.text))),
+                 static_cast<int>(std::ceil(metrics.height())));
+}
+
+// True when `label` keeps clear of the box of a mark and touches the box widened by the gap
+// (2 px) on one side: right, left, above or below it.
+bool isBeside(const QRect& label, const QRect& mark)
+{
+    const QRect near = mark.adjusted(-3, -3, 3, 3);
+    return !label.intersects(mark) && label.intersects(near);
+}
+
 // The scale and offsets that the formulas give for a grid extent in Picture1, worked out here
 // on their own.
 MapView expectedGridView(float lonMin, float lonMax, float latMin, float latMax)
@@ -314,6 +331,25 @@ TEST(LocalMap, WithoutGridPointsInTheWindowTheMunicipalitiesSetTheExtent)
     EXPECT_EQ(view.LonMax, 13.70F);
     EXPECT_EQ(view.LonMin, 13.62F);
     EXPECT_GT(countPixels(p.picture2, kRed), 0) << "the site is drawn";
+
+    // The nearest points lie off the picture; their labels still show, apart, inside it.
+    const engine::SiteResult farPoints = siteAt(42.60, 13.65, {25, 24, 20, 19});
+    QImage picture1 = makePicture(kPicture1Size, testSurface());
+    RecordingDevice picture2(449, 257, 96.0);
+    MapView shown;
+    Draw(picture1, picture2, shown, {f.grid, towns, farPoints, "1044"}, testSurface());
+    const QFontMetricsF metrics(testSurface().font, &picture2);
+    std::vector<QRect> labels;
+    for (const char* label : {"ID1 - 1044", "ID2 - 1043", "ID3 - 1034", "ID4 - 1033"}) {
+        const auto found = picture2.find(QString::fromLatin1(label));
+        ASSERT_EQ(found.size(), 1U) << label;
+        const QRect r = rectOf(found[0], metrics);
+        EXPECT_TRUE(QRect(0, 0, 449, 257).contains(r)) << label;
+        for (const QRect& other : labels) {
+            EXPECT_FALSE(r.intersects(other)) << label;
+        }
+        labels.push_back(r);
+    }
 }
 
 TEST(LocalMap, ATypicalSiteShowsFourLabelledRedCrossesCodesAndCentredNames)
@@ -337,26 +373,32 @@ TEST(LocalMap, ATypicalSiteShowsFourLabelledRedCrossesCodesAndCentredNames)
         ASSERT_EQ(found.size(), 1U);
         const int i = nearest[static_cast<std::size_t>(k)];
         const auto at = positionTwips(view, f.grid.Longitudine[i], f.grid.Latitudine[i]);
-        EXPECT_EQ(found[0].baseline.x(), pixel(at->x - 120));
-        EXPECT_DOUBLE_EQ(found[0].baseline.y(), pixel(at->y) + metrics.ascent());
+        const QRect cross(QPoint(pixel(at->x - 120), pixel(at->y - 120)),
+                          QPoint(pixel(at->x + 120), pixel(at->y + 120)));
+        EXPECT_TRUE(isBeside(rectOf(found[0], metrics), cross)) << "beside its red cross";
         EXPECT_EQ(found[0].colour, QColor(255, 0, 0));
 
+        // The grey code below right of the cross where that is free, else beside it.
         const auto code = picture2.find(QString::number(codes[k]));
-        ASSERT_EQ(code.size(), 1U) << "grey code under the cross";
-        EXPECT_EQ(code[0].baseline.x(), pixel(at->x));
-        EXPECT_DOUBLE_EQ(code[0].baseline.y(), pixel(at->y + 90) + metrics.ascent());
+        ASSERT_EQ(code.size(), 1U);
+        const QPointF below(pixel(at->x), pixel(at->y + 90) + metrics.ascent());
+        EXPECT_TRUE(code[0].baseline == below || isBeside(rectOf(code[0], metrics), cross))
+            << code[0].baseline.x() << "," << code[0].baseline.y();
         EXPECT_EQ(code[0].colour, QColor(192, 192, 192));
     }
     EXPECT_EQ(picture2.find(u"ID5 - 1000"_s).size(), 0U);
 
-    // Names without their blanks, centred under the black dot, in black.
+    // Names without their blanks, in black, centred under the dot where that is free (here a
+    // code's cross is in the way), else beside the dot.
     const auto name = picture2.find(u"Paganica"_s);
     ASSERT_EQ(name.size(), 1U);
     const auto dotAt = positionTwips(view, 13.47, 42.36);
     const double width = metrics.horizontalAdvance(u"Paganica"_s);
-    EXPECT_EQ(name[0].baseline.x(), pixel(dotAt->x - width * 15.0 / 2.0));
-    EXPECT_NEAR(name[0].baseline.x() + width / 2.0, dotAt->x / 15.0, 1.0);
-    EXPECT_DOUBLE_EQ(name[0].baseline.y(), pixel(dotAt->y + 60) + metrics.ascent());
+    const QPointF below(pixel(dotAt->x - width * 15.0 / 2.0),
+                        pixel(dotAt->y + 60) + metrics.ascent());
+    const QRect dot(pixel(dotAt->x) - 1, pixel(dotAt->y) - 1, 4, 4);
+    EXPECT_TRUE(name[0].baseline == below || isBeside(rectOf(name[0], metrics), dot))
+        << name[0].baseline.x() << "," << name[0].baseline.y();
     EXPECT_EQ(name[0].colour, QColor(0, 0, 0));
     EXPECT_EQ(picture2.find(u"  Paganica "_s).size(), 0U);
 }

@@ -5,6 +5,7 @@
 #include "tests/support/qt/FakeDialogs.h"
 #include "tests/support/qt/FakeProcessLauncher.h"
 #include "velmaro/maps/MapScene.h"
+#include "velmaro/maps/widgets/AboutItem.h"
 #include "velmaro/maps/widgets/MapPicture.h"
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
 #include "velmaro/window/Form1.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -66,7 +68,13 @@ struct WindowWithMaps
     {
         const auto db = velmaro::test_support::buildFixtureDatabase(
             std::filesystem::path(folder.root().toStdU16String()) / "fixture", data);
+        // A stretch of coast across the local map, so the window and the command draw it.
         if (!db
+            || !velmaro::test_support::runSql(
+                db.value(), "CREATE TABLE \"Tabella costa\" (\"ID\" INTEGER, \"Anello\" INTEGER, "
+                            "\"Longitudine\" REAL, \"Latitudine\" REAL);"
+                            "INSERT INTO \"Tabella costa\" VALUES (1, 1, 13.30, 42.28), "
+                            "(2, 1, 13.38, 42.33), (3, 1, 13.45, 42.41);")
             || !QFile::copy(QString::fromStdU16String(db.value().u16string()),
                             folder.path(u"Database.mdb"_s))) {
             return;
@@ -145,6 +153,7 @@ private slots:
     void aPictureMadeForAnotherScreenOrFontAsksToBeRedrawn();
     void theCommandDrawsTheMapsTheWindowShows();
     void aRedrawForANewFontRepeatsTheLastDrawing();
+    void theAboutBoxNamesTheCoastlinesSourceAndLicence();
 };
 
 void MapWidgetsTest::clickAndToolTipGiveTheDegreesUnderThePointer()
@@ -384,6 +393,38 @@ void MapWidgetsTest::aRedrawForANewFontRepeatsTheLastDrawing()
     map2->setFont(font);
     QTRY_VERIFY_WITH_TIMEOUT(map2->picture() != local, 2000); // drawn again in the new font
     QVERIFY(map1->picture() == grid);
+}
+
+void MapWidgetsTest::theAboutBoxNamesTheCoastlinesSourceAndLicence()
+{
+    WindowWithMaps w;
+    QVERIFY(w.started);
+    velmaro::maps::widgets::addAboutItem(*w.form);
+    auto* help = w.form->findChild<QMenu*>(u"Menù_Help"_s);
+    QAction* about = nullptr;
+    for (QAction* action : help->actions()) {
+        if (action->text() == u"Informazioni su Velmaro"_s) {
+            about = action;
+        }
+    }
+    QVERIFY(about != nullptr);
+    about->trigger();
+    QVERIFY(w.dialogs.wasAsked(u"Informazioni su Velmaro"_s));
+    const QString text = w.dialogs.messages().back().text;
+    QVERIFY(text.contains(u"1.00.31"_s));
+    QVERIFY(text.contains(
+        u"Coastlines derived from GSHHG 2.3.7 (Wessel & Smith), LGPL-3.0-or-later"_s));
+
+    // The coast of the program folder's database is drawn: its colour shows in the local map.
+    QVERIFY(w.choose(u"L'Aquila (AQ)"_s));
+    const QImage local = w.pane.picture2()->picture().convertToFormat(QImage::Format_RGB32);
+    bool coastShown = false;
+    for (int y = 0; y < local.height() && !coastShown; ++y) {
+        for (int x = 0; x < local.width() && !coastShown; ++x) {
+            coastShown = local.pixel(x, y) == qRgb(120, 165, 215);
+        }
+    }
+    QVERIFY(coastShown);
 }
 
 QTEST_MAIN(MapWidgetsTest)

@@ -25,6 +25,7 @@ const RealData* realData()
         }
         loaded.grid = engine::loadHazardGrid(loaded.database);
         loaded.catalogue = catalogue::loadCatalogue(loaded.database);
+        loaded.coast = loadCoastline(loaded.database);
         return loaded;
     }();
     return data ? &*data : nullptr;

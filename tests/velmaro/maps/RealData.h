@@ -3,6 +3,7 @@
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteComputation.h"
+#include "velmaro/maps/Coastline.h"
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@ struct RealData
     std::filesystem::path database;
     engine::HazardGrid grid;
     catalogue::Catalogue catalogue;
+    Coastline coast;
 };
 const RealData* realData();
 

@@ -1,5 +1,6 @@
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
 
+#include "velmaro/maps/Coastline.h"
 #include "velmaro/maps/widgets/MapPicture.h"
 #include "velmaro/window/SiteState.h"
 #include "velmaro/window/SiteWindow.h"
@@ -8,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 using namespace Qt::StringLiterals;
 
@@ -55,10 +58,16 @@ void MapWidgetsPane::Draw(const window::SiteWindow& window)
     m_lastWindow = &window;
     m_lastWindowWidget = m_picture1->window();
     m_renderer.setSurface(surfaceFor(*m_picture1));
+    if (!m_coastLoaded) {
+        // The window's database lies in the program folder; its coastline is read once.
+        const QString database = window.programFolder() + u"/Database.mdb"_s;
+        m_coast = loadCoastline(std::filesystem::path(database.toStdU16String()));
+        m_coastLoaded = true;
+    }
     const window::SiteState site = window.siteState();
     m_viewBeforeLastDraw = m_view;
-    m_renderer.Draw(m_view,
-                    {window.grid(), window.catalogue(), site.output.site, site.output.nearestCode});
+    m_renderer.Draw(m_view, {window.grid(), window.catalogue(), site.output.site,
+                             site.output.nearestCode, &m_coast});
     const double dpi = m_renderer.surface().dotsPerInch;
     m_picture1->setPicture(m_renderer.picture1(), m_renderer.picture1View(), dpi);
     m_picture2->setPicture(m_renderer.picture2(), m_renderer.picture2View(), dpi);

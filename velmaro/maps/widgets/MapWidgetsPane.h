@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velmaro/maps/Coastline.h"
 #include "velmaro/maps/MapRenderer.h"
 #include "velmaro/maps/MapView.h"
 #include "velmaro/maps/widgets/MapPicture.h"
@@ -17,7 +18,8 @@ namespace velmaro::maps::widgets {
 // "Text2" and "Text1" (four decimals, "." as decimal mark) through the boxes' own typed-change
 // path, so the window treats it as typed: "Text14" and "Text15" are emptied and the site
 // computation runs. The pictures are painted afresh when the screen's DPI, device pixel ratio or
-// the font change. Lives on the window's thread; must outlive nothing but its calls.
+// the font change. The coastline comes from the program folder's "Database.mdb". Lives on the
+// window's thread; must outlive nothing but its calls.
 class MapWidgetsPane final : public QObject, public window::MapPane
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ private:
     QPointer<MapPicture> m_picture1;
     QPointer<MapPicture> m_picture2;
     MapRenderer m_renderer;
+    Coastline m_coast; // from the program folder's database at the first Draw
+    bool m_coastLoaded = false;
     MapView m_view;
     MapView m_viewBeforeLastDraw; // what a redraw for a new surface starts from
     const window::SiteWindow* m_lastWindow = nullptr;
