@@ -2,7 +2,9 @@
 # Renders the main window with a municipality chosen into docs/screenshot.png (or the file named
 # as the first argument). Runs the real program's start-up on a copy of the program folder, on
 # Qt's offscreen platform, or under Xvfb with --xvfb. VELMARO_SCREENSHOT_SITE picks the
-# municipality (default "L'Aquila (AQ)"); VELMARO_SKIP_BUILD=1 uses the build as it is.
+# municipality (default "L'Aquila (AQ)"); VELMARO_SCREENSHOT_SCREEN gives the offscreen screen as
+# WIDTHxHEIGHT@RATIO in device-independent pixels (default 1920x1200@1; a 1920 x 1080 laptop at
+# 150 % is 1280x720@1.5); VELMARO_SKIP_BUILD=1 uses the build as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 use_xvfb=0
@@ -31,6 +33,11 @@ export VELMARO_SCREENSHOT_OUT="$out"
 if [ "$use_xvfb" = "1" ]; then
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x900x24 -dpi 96" "$tmp/program/velmaro_screenshot"
 else
-    QT_QPA_PLATFORM=offscreen "$tmp/program/velmaro_screenshot"
+    screen="${VELMARO_SCREENSHOT_SCREEN:-1920x1200@1}"
+    size="${screen%@*}"
+    ratio="${screen#*@}"
+    printf '{"screens": [{"name": "shot", "x": 0, "y": 0, "width": %s, "height": %s, "dpr": %s}]}\n' \
+        "${size%x*}" "${size#*x}" "$ratio" >"$tmp/screen.json"
+    QT_QPA_PLATFORM="offscreen:configfile=$tmp/screen.json" "$tmp/program/velmaro_screenshot"
 fi
 echo "screenshot: $out"

@@ -4,7 +4,9 @@
 #include "common/ProcessLauncher.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
+#include "velmaro/window/CopiedValues.h"
 #include "velmaro/window/ExportSink.h"
+#include "velmaro/window/LimitStatesTable.h"
 #include "velmaro/window/MapPane.h"
 #include "velmaro/window/MarkedCaption.h"
 #include "velmaro/window/Pictures.h"
@@ -17,6 +19,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +28,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,8 +62,8 @@ namespace {
 constexpr int kClientWidth = 6960;
 constexpr int kClientHeight = 12495;
 constexpr int kStatusBarHeight = 375;
-// The maps' least height, the design height of the local map's caption rows.
-constexpr int kLeastMapHeight = 1500;
+// The maps' least height: room for a few of their labels on a short screen.
+constexpr int kLeastMapHeight = 1200;
 // Pixels between and around the frames and rows.
 constexpr int kSpacing = 4;
 constexpr int kRowSpacing = 3;
@@ -313,6 +317,8 @@ void Form1::buildControls()
 
     m_command1 = new QPushButton(u"Esporta in Excel"_s);
     m_command1->setObjectName(u"Command1"_s);
+    m_copiaValori = new QPushButton(u"Copia valori"_s);
+    m_copiaValori->setObjectName(u"CopiaValori"_s);
 
     // Right column: "Sito più vicino".
     QGroupBox* frame2 = frame(u"Frame2"_s, u"Sito più vicino"_s);
@@ -370,11 +376,24 @@ void Form1::buildControls()
     for (QWidget* part : std::initializer_list<QWidget*>{frame5, frame7, frame1, frame3}) {
         left->addWidget(part);
     }
-    left->addWidget(m_command1);
+    // The two buttons share a row, which the left column has to spare on a short screen.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(kSpacing);
+    buttons->addWidget(m_command1, 1);
+    buttons->addWidget(m_copiaValori);
+    left->addLayout(buttons);
     left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->setSpacing(kSpacing);
-    for (QWidget* part : std::initializer_list<QWidget*>{frame2, frame4, frame6}) {
+    // "Stati limite": the four limit states at a glance, and the copy of the values.
+    QGroupBox* limitStates = frame(u"FrameStatiLimite"_s, u"Stati limite"_s);
+    auto* limitStatesRows = new QVBoxLayout(limitStates);
+    limitStatesRows->setContentsMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin);
+    limitStatesRows->setSpacing(kRowSpacing);
+    m_statiLimite = new LimitStatesTable;
+    m_statiLimite->setObjectName(u"StatiLimite"_s);
+    limitStatesRows->addWidget(m_statiLimite);
+    for (QWidget* part : std::initializer_list<QWidget*>{frame2, frame4, frame6, limitStates}) {
         right->addWidget(part);
     }
     right->addWidget(m_picture1, 1);
@@ -542,6 +561,16 @@ void Form1::connectControls()
         }
     });
     connect(m_timer1, &QTimer::timeout, this, [this] { tick(); });
+    // Ctrl+C copies the values wherever no text box takes it for its own selection.
+    auto* copy = new QAction(u"Copia valori"_s, this);
+    copy->setObjectName(u"CopiaValoriAction"_s);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WindowShortcut);
+    addAction(copy);
+    m_copiaValori->setToolTip(
+        u"Copia valori (%1)"_s.arg(copy->shortcut().toString(QKeySequence::NativeText)));
+    connect(copy, &QAction::triggered, this, &Form1::copiaValori);
+    connect(m_copiaValori, &QPushButton::clicked, this, &Form1::copiaValori);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
@@ -749,6 +778,8 @@ void Form1::Calcola()
         m_mapsShowSite = m_output.drawRequested;
         m_maps->Draw(*this);
     }
+    m_limitStates = engine::computeLimitStates(*m_computer, siteInput());
+    m_statiLimite->showValues(m_limitStates, m_combo3->currentText());
     emit siteComputed(siteState());
 }
 
@@ -768,6 +799,14 @@ SiteState Form1::siteState() const
             .output = m_output,
             .province = toStd(m_text[14]->text()),
             .municipality = toStd(m_combo4->currentText())};
+}
+
+void Form1::copiaValori()
+{
+    if (!m_ended) {
+        QGuiApplication::clipboard()->setText(
+            copiedValuesText(siteState(), m_limitStates, QLocale()));
+    }
 }
 
 void Form1::selectItem(QComboBox& list, const QString& text)

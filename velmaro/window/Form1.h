@@ -3,6 +3,7 @@
 #include "common/UsageStats.h"
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
+#include "velmaro/engine/LimitStates.h"
 #include "velmaro/engine/SiteComputation.h"
 #include "velmaro/window/SiteState.h"
 #include "velmaro/window/SiteWindow.h"
@@ -34,6 +35,7 @@ class ProcessLauncher;
 namespace velmaro::window {
 
 class ExportSink;
+class LimitStatesTable;
 class MapPane;
 class SearchPopup;
 class SortedComboBox;
@@ -136,6 +138,8 @@ private:
     void caricaCatalogo();
     void CaricaDatabase();
     void chooseMunicipality();
+    // "Copia valori": the site, the design situation and the four limit states to the clipboard.
+    void copiaValori();
     void selectItem(QComboBox& list, const QString& text);
     // The one place where the controls become the computation's input.
     engine::SiteInput siteInput() const;
@@ -158,6 +162,7 @@ private:
     engine::HazardGrid m_grid;
     std::unique_ptr<engine::SiteComputer> m_computer;
     engine::SiteOutput m_output;
+    std::array<engine::LimitStateTexts, 4> m_limitStates; // the table "Stati limite" shows them
     common::UsageStats m_stats;
     bool m_statsLoaded = false;
     bool m_startedUp = false;
@@ -188,6 +193,8 @@ private:
     QWidget* m_picture1 = nullptr;
     QWidget* m_picture2 = nullptr;
     QPushButton* m_command1 = nullptr;
+    LimitStatesTable* m_statiLimite = nullptr;
+    QPushButton* m_copiaValori = nullptr;
     QMenu* m_menuFile = nullptr;
     QMenu* m_menuHelp = nullptr;
     QAction* m_esci = nullptr;

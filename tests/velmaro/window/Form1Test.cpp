@@ -2,7 +2,10 @@
 // folders with a small real database.
 #include "common/UsageStats.h"
 #include "tests/velmaro/window/WindowFixture.h"
+#include "velmaro/engine/HazardGrid.h"
+#include "velmaro/engine/LimitStates.h"
 #include "velmaro/engine/SiteResult.h"
+#include "velmaro/window/LimitStatesTable.h"
 #include "velmaro/window/Pictures.h"
 #include "velmaro/window/SearchPopup.h"
 #include "velmaro/window/StatusPanel.h"
@@ -11,6 +14,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -32,6 +36,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -103,6 +108,8 @@ private slots:
     void filtersNarrowTheMunicipalityList();
     void choosingAMunicipalityFillsTheBoxesAndComputes();
     void typingInTheMunicipalityBoxListsMatchesAndPicksNothing();
+    void limitStatesTableEqualsFourComputationsAndMarksTheChosenOne();
+    void copiaValoriPutsTheValuesWithTheLocalesDecimalMark();
     void pointCoordinatesFollowTheUsersDecimalMark();
     void enteringACoordinateBoxSelectsItsText();
     void usageStatisticsFollowTheClockAcrossMidnight();
@@ -261,7 +268,8 @@ void Form1Test::everyControlIsInsideTheWindowOnLaptopScreens()
     const Case cases[] = {{u"laptop"_s, QSize(1366, 768), 1.0},
                           {u"laptop150"_s, QSize(1280, 720), 1.5}};
     const QRegularExpression named(
-        u"^(Text\\d+|Combo\\d|Option\\d|Frame\\d|Picture\\d|Command1|StatusBar1|Uso|Timer|Download)$"_s);
+        u"^(Text\\d+|Combo\\d|Option\\d|Frame\\d|Picture\\d|Command1|StatusBar1|Uso|Timer|Download|"
+        u"FrameStatiLimite|StatiLimite|CopiaValori)$"_s);
     for (const Case& c : cases) {
         QScreen* screen = nullptr;
         for (QScreen* candidate : QGuiApplication::screens()) {
@@ -302,8 +310,9 @@ void Form1Test::everyControlIsInsideTheWindowOnLaptopScreens()
                 QVERIFY2(viewport.contains(place), qPrintable(what));
             }
         }
-        // 15 boxes, 6 lists, 3 options, 7 frames, 2 maps, the button, the bar and its 3 panels.
-        QCOMPARE(found, 38);
+        // 15 boxes, 6 lists, 3 options, 7 frames, 2 maps, the button, the bar and its 3 panels,
+        // and the limit states' frame, table and copy button.
+        QCOMPARE(found, 41);
         form.hide();
     }
 }
@@ -659,6 +668,113 @@ void Form1Test::typingInTheMunicipalityBoxListsMatchesAndPicksNothing()
     run.type(1, u"12.6"_s);
     QCOMPARE(run.combo(4)->currentText(), QString());
     QCOMPARE(run.textOf(15), QString());
+}
+
+void Form1Test::limitStatesTableEqualsFourComputationsAndMarksTheChosenOne()
+{
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    auto* table = run.form().findChild<velmaro::window::LimitStatesTable*>(u"StatiLimite"_s);
+    QVERIFY(table != nullptr);
+    QCOMPARE(table->parentWidget()->objectName(), u"FrameStatiLimite"_s);
+    const std::filesystem::path database = run.folder.path(u"Database.mdb"_s).toStdU16String();
+    const velmaro::engine::HazardGrid grid = velmaro::engine::loadHazardGrid(database);
+    velmaro::engine::SiteComputer engine(grid, database);
+
+    struct Case
+    {
+        const char* why;
+        QString municipality, nominalLife, useClass, limitState;
+    };
+    const Case cases[] = {
+        {"the default design situation", u"L'Aquila (AQ)"_s, u"50"_s, u"II"_s, u"SLV"_s},
+        {"another limit state is marked", u"L'Aquila (AQ)"_s, u"50"_s, u"II"_s, u"SLO"_s},
+        {"VN and CU change all four", u"L'Aquila (AQ)"_s, u"100"_s, u"IV"_s, u"SLC"_s},
+        {"another site", u"Roma (RM)"_s, u"10"_s, u"I "_s, u"SLD"_s},
+    };
+    for (const Case& c : cases) {
+        QVERIFY2(run.pick(4, c.municipality) && run.pick(1, c.nominalLife)
+                     && run.pick(2, c.useClass) && run.pick(3, c.limitState),
+                 c.why);
+        const int chosen = run.combo(3)->currentIndex();
+        QCOMPARE(table->highlightedRow(), chosen);
+        for (int row = 0; row < 4; ++row) {
+            const velmaro::engine::SiteOutput expected = engine.Calcola(
+                {.longitudeText = run.textOf(1).toStdString(),
+                 .latitudeText = run.textOf(2).toStdString(),
+                 .regionText = run.textOf(15).toStdString(),
+                 .nominalLife = c.nominalLife.toStdString(),
+                 .useClass = c.useClass.toStdString(),
+                 .limitState = velmaro::engine::kLimitStates[static_cast<std::size_t>(row)]});
+            const std::string* cells[] = {&expected.exceedanceProbability, &expected.returnPeriod,
+                                          &expected.agG, &expected.f0, &expected.tcStar};
+            for (int column = 0; column < 5; ++column) {
+                QVERIFY2(
+                    table->item(row, column)->text() == QString::fromStdString(*cells[column]),
+                    qPrintable(QString::fromLatin1(c.why) + u" row "_s + QString::number(row)));
+            }
+            QCOMPARE(table->item(row, 0)->font().bold(), row == chosen);
+        }
+        // The marked row is what the boxes show.
+        const QStringList marked{run.textOf(4), run.textOf(5), run.textOf(13), run.textOf(11),
+                                 run.textOf(12)};
+        for (int column = 0; column < 5; ++column) {
+            QCOMPARE(table->item(chosen, column)->text(), marked.at(column));
+        }
+    }
+}
+
+void Form1Test::copiaValoriPutsTheValuesWithTheLocalesDecimalMark()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    run.form().show();
+    run.form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&run.form()));
+    QVERIFY(run.pick(4, u"L'Aquila (AQ)"_s));
+    auto* table = run.form().findChild<velmaro::window::LimitStatesTable*>(u"StatiLimite"_s);
+    const auto cell = [&](int row, int column) {
+        return table->item(row, column)->text().replace(u'.', u',');
+    };
+    QString expected = u"Sito\tL'Aquila (AQ)\n"
+                       u"Provincia\tL'Aquila\n"
+                       u"Regione\tAbruzzo\n"
+                       u"Latitudine [DEG]\t42,3498\n"
+                       u"Longitudine [DEG]\t13,3995\n"
+                       u"Vita nominale VN [anni]\t50\n"
+                       u"Classe d'uso\tII\n"
+                       u"Periodo di riferimento VR [anni]\t50\n"
+                       u"Stato limite scelto\tSLV\n"
+                       u"\n"
+                       u"Stato limite\tPVR\tTR [anni]\tag [g]\tF0\tTc* [s]\n"_s;
+    const QString states[] = {u"SLO"_s, u"SLD"_s, u"SLV"_s, u"SLC"_s};
+    for (int row = 0; row < 4; ++row) {
+        QStringList cells{states[row]};
+        for (int column = 0; column < 5; ++column) {
+            cells.append(cell(row, column));
+        }
+        expected += cells.join(u'\t') + u'\n';
+    }
+    QVERIFY(cell(2, 2).contains(u',')); // ag [g] of SLV: a decimal number with a comma
+
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(run.form().findChild<QPushButton*>(u"CopiaValori"_s), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+
+    // Ctrl+C copies the values too, unless a text box takes it for its own selection.
+    QGuiApplication::clipboard()->clear();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    run.text(2)->setFocus();
+    run.text(2)->selectAll();
+    QTest::keyClick(run.text(2), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"42.3498"_s);
+    QLocale::setDefault(before);
 }
 
 void Form1Test::pointCoordinatesFollowTheUsersDecimalMark()
