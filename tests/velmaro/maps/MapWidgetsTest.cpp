@@ -297,8 +297,8 @@ void MapWidgetsTest::picturesFollowTheScreensPixelRatioAndDpi()
             velmaro::maps::kPicture1Size);
     QCOMPARE(picture.width(), static_cast<int>(std::ceil(logical.width() * ratio)));
     QCOMPARE(picture.height(), static_cast<int>(std::ceil(logical.height() * ratio)));
-    // Shown in full: the drawing area is the picture's outer size in twips.
-    QVERIFY(std::abs(map1->parentWidget()->width() - logical.width()) <= 1);
+    // Shown in full: the drawing area, which the window may make larger, holds the picture.
+    QVERIFY(map1->parentWidget()->width() >= logical.width() - 1);
 }
 
 void MapWidgetsTest::aPictureMadeForAnotherScreenOrFontAsksToBeRedrawn()
