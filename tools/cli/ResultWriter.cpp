@@ -1,5 +1,7 @@
 #include "tools/cli/ResultWriter.h"
 
+#include "common/JsonText.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -20,22 +22,14 @@ constexpr std::size_t kDatum = resultKeyIndex("datum");
 // The output is written in large pieces: a batch gives tens of thousands of lines.
 constexpr std::size_t kFlushAt = 1 << 16;
 
-// Bytes that a CSV field or a JSON string cannot carry as they are (a batch writes millions).
-struct SpecialBytes
-{
-    std::array<bool, 256> csv{};
-    std::array<bool, 256> json{};
-    constexpr SpecialBytes()
-    {
-        for (const char c : {',', '"', '\r', '\n'}) {
-            csv[static_cast<unsigned char>(c)] = true;
-        }
-        for (std::size_t b = 0; b < 256; ++b) {
-            json[b] = b < 0x20 || b >= 0x80 || b == '"' || b == '\\';
-        }
+// Bytes that a CSV field cannot carry as they are (a batch writes millions).
+constexpr std::array<bool, 256> kCsvSpecial = [] {
+    std::array<bool, 256> special{};
+    for (const char c : {',', '"', '\r', '\n'}) {
+        special[static_cast<unsigned char>(c)] = true;
     }
-};
-constexpr SpecialBytes kSpecial;
+    return special;
+}();
 
 // True when a spreadsheet would take the text for a formula: it starts with "=", "+", "-", "@",
 // a tab or a carriage return and is no number ("-12.5" stays a value).
@@ -56,87 +50,6 @@ bool looksLikeFormula(std::string_view text)
     const bool isNumber = !digits.empty() && (first != '+' || digits.front() != '-')
                           && error == std::errc() && end == digits.data() + digits.size();
     return !isNumber;
-}
-
-// Length of the valid UTF-8 sequence at the start of `text`, or 0 when its bytes are not one.
-std::size_t utf8SequenceLength(std::string_view text)
-{
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-// Writes `text` as a JSON string at `p`, which has room for 6 bytes per byte of text and the two
-// quotes; gives the end of what was written.
-char* writeJsonString(char* p, std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    const auto put = [&p](std::string_view bytes) {
-        std::memcpy(p, bytes.data(), bytes.size());
-        p += bytes.size();
-    };
-    *p++ = '"';
-    for (std::size_t i = 0; i < text.size();) {
-        // Plain runs go in one piece.
-        std::size_t end = i;
-        while (end < text.size() && !kSpecial.json[static_cast<unsigned char>(text[end])]) {
-            ++end;
-        }
-        put(text.substr(i, end - i));
-        i = end;
-        if (i == text.size()) {
-            break;
-        }
-        const char c = text[i];
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80) {
-            // Command-line texts may hold any bytes; JSON must stay valid UTF-8.
-            const std::size_t n = utf8SequenceLength(text.substr(i));
-            if (n == 0) {
-                put("\\ufffd");
-                ++i;
-            } else {
-                put(text.substr(i, n));
-                i += n;
-            }
-            continue;
-        }
-        if (c == '"' || c == '\\') {
-            *p++ = '\\';
-            *p++ = c;
-        } else {
-            put("\\u00");
-            *p++ = kHex[u >> 4U];
-            *p++ = kHex[u & 0xFU];
-        }
-        ++i;
-    }
-    *p++ = '"';
-    return p;
 }
 
 // Display width in characters of a UTF-8 text (continuation bytes take no room).
@@ -319,7 +232,7 @@ void appendCsvLine(std::string& text, const ResultFields& record)
             *p++ = '\'';
         }
         for (const char c : field) {
-            special |= kSpecial.csv[static_cast<unsigned char>(c)] ? 1U : 0U;
+            special |= kCsvSpecial[static_cast<unsigned char>(c)] ? 1U : 0U;
             *p++ = c;
         }
         // Quoted also for a blank at either end, so the item "I " reads back with its blank.
@@ -347,7 +260,7 @@ void appendJsonLine(std::string& text, const ResultFields& record)
     // Written in place as the CSV lines are: room for the worst case, then cut.
     std::size_t room = 16 + record[kRow].size();
     for (std::size_t k = 1; k < record.size(); ++k) {
-        room += kResultKeys[k].size() + 6 + 6 * record[k].size();
+        room += kResultKeys[k].size() + 4 + common::jsonStringRoom(record[k]);
     }
     const std::size_t start = text.size();
     text.resize(start + room);
@@ -369,7 +282,7 @@ void appendJsonLine(std::string& text, const ResultFields& record)
         put(",\"");
         put(kResultKeys[k]);
         put("\":");
-        p = writeJsonString(p, record[k]);
+        p = common::writeJsonString(p, record[k]);
     }
     put("}\n");
     text.resize(start + static_cast<std::size_t>(p - begin));

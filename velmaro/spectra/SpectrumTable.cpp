@@ -1,5 +1,7 @@
 #include "velmaro/spectra/SpectrumTable.h"
 
+#include "common/JsonText.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -67,9 +69,8 @@ void appendArray(std::string& out, const std::vector<double>& values)
 // The name of a member: "key":
 void appendName(std::string& out, std::string_view key)
 {
-    out += '"';
-    out += key;
-    out += "\":";
+    common::appendJsonString(out, key);
+    out += ':';
 }
 
 struct NumberMember
@@ -281,27 +282,34 @@ common::Expected<SpectrumColumns> readSpectraCsv(std::string_view text)
 
 std::string spectraJson(const SpectrumTable& table)
 {
-    std::string out = "{\"soil\":\"";
-    out += soilText(table.conditions.soil);
-    out += "\",\"topography\":\"";
-    out += topographyText(table.conditions.topography);
-    out += "\",\"relativeHeight\":";
+    std::string out = "{";
+    appendName(out, "soil");
+    common::appendJsonString(out, soilText(table.conditions.soil));
+    out += ',';
+    appendName(out, "topography");
+    common::appendJsonString(out, topographyText(table.conditions.topography));
+    out += ',';
+    appendName(out, "relativeHeight");
     out += table.conditions.relativeHeight ? numberText(*table.conditions.relativeHeight) : "null";
     out += ',';
     appendNumbers(out, {{"damping", table.conditions.dampingPercent},
                         {"q", table.factors.q},
                         {"qVertical", table.factors.qVertical}});
-    out += ",\"periods\":";
+    out += ',';
+    appendName(out, "periods");
     appendArray(out, table.periods);
-    out += ",\"limitStates\":[";
+    out += ',';
+    appendName(out, "limitStates");
+    out += '[';
     for (std::size_t i = 0; i < table.states.size(); ++i) {
         const LimitStateSpectra& s = table.states[i];
         if (i > 0) {
             out += ',';
         }
-        out += "{\"name\":\"";
-        out += limitStateText(s.state);
-        out += "\",";
+        out += '{';
+        appendName(out, "name");
+        common::appendJsonString(out, limitStateText(s.state));
+        out += ',';
         appendNumbers(out,
                       {{"ag", s.hazard.agG}, {"F0", s.hazard.F0}, {"TcStar", s.hazard.TcStar}});
         const std::pair<std::string_view, const SpectrumShape*> shapes[] = {
