@@ -1,6 +1,7 @@
 #include "common/Database.h"
 
 #include "common/DecimalText.h"
+#include "common/PathText.h"
 
 #include <sqlite3.h>
 
@@ -431,18 +432,19 @@ Expected<Database> Database::open(const std::filesystem::path& file)
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
     if (ec || !std::filesystem::exists(status)) {
-        return makeError(ErrorCode::NotFound, "no database file " + file.string());
+        return makeError(ErrorCode::NotFound, "no database file " + common::pathText(file));
     }
     if (std::filesystem::is_directory(status)) {
-        return makeError(ErrorCode::NotFound, "a folder, not a database file: " + file.string());
+        return makeError(ErrorCode::NotFound,
+                         "a folder, not a database file: " + common::pathText(file));
     }
     sqlite3* db = nullptr;
     // Read-only and without URI parsing: the path is a plain file name and is never created.
     // One connection serves one thread, so the per-call locking is left out.
-    const int rc = sqlite3_open_v2(file.string().c_str(), &db,
+    const int rc = sqlite3_open_v2(common::pathText(file).c_str(), &db,
                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        std::string detail = "cannot open " + file.string();
+        std::string detail = "cannot open " + common::pathText(file);
         if (db != nullptr) {
             detail += ": ";
             detail += sqlite3_errmsg(db);
@@ -468,8 +470,8 @@ Expected<Database> Database::open(const std::filesystem::path& file)
         const ErrorCode code = (probeRc == SQLITE_NOTADB || probeRc == SQLITE_CORRUPT)
                                    ? ErrorCode::BadData
                                    : ErrorCode::ReadFailed;
-        return makeError(code,
-                         "not a readable database: " + file.string() + ": " + sqlite3_errmsg(db));
+        return makeError(code, "not a readable database: " + common::pathText(file) + ": "
+                                   + sqlite3_errmsg(db));
     }
     return database;
 }

@@ -1,5 +1,6 @@
 #include "common/ItemFile.h"
 
+#include "common/PathText.h"
 #include "common/platform/ReplaceFile.h"
 
 #include <QFile>
@@ -42,17 +43,17 @@ writeFileOnce(const std::filesystem::path& file, std::string_view bytes, bool& r
 {
     QSaveFile out(toQString(file));
     if (!out.open(QIODevice::WriteOnly)) {
-        return makeError(ErrorCode::WriteFailed,
-                         "cannot create " + file.string() + ": " + out.errorString().toStdString());
+        return makeError(ErrorCode::WriteFailed, "cannot create " + common::pathText(file) + ": "
+                                                     + out.errorString().toStdString());
     }
     const auto size = static_cast<qint64>(bytes.size());
     if (out.write(bytes.data(), size) != size) {
         out.cancelWriting();
-        return makeError(ErrorCode::WriteFailed, "cannot write " + file.string());
+        return makeError(ErrorCode::WriteFailed, "cannot write " + common::pathText(file));
     }
     if (!out.commit()) {
         renameRefused = true;
-        return makeError(ErrorCode::WriteFailed, "cannot replace " + file.string() + ": "
+        return makeError(ErrorCode::WriteFailed, "cannot replace " + common::pathText(file) + ": "
                                                      + out.errorString().toStdString());
     }
     return {};
@@ -163,18 +164,18 @@ Expected<std::string> readFileBytes(const std::filesystem::path& file)
 {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
-        return makeError(ErrorCode::NotFound, "no file " + file.string());
+        return makeError(ErrorCode::NotFound, "no file " + common::pathText(file));
     }
     if (std::filesystem::is_directory(file, ec)) {
-        return makeError(ErrorCode::ReadFailed, "a folder stands at " + file.string());
+        return makeError(ErrorCode::ReadFailed, "a folder stands at " + common::pathText(file));
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        return makeError(ErrorCode::ReadFailed, "cannot open " + file.string());
+        return makeError(ErrorCode::ReadFailed, "cannot open " + common::pathText(file));
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        return makeError(ErrorCode::ReadFailed, "cannot read " + file.string());
+        return makeError(ErrorCode::ReadFailed, "cannot read " + common::pathText(file));
     }
     return bytes;
 }
@@ -237,7 +238,7 @@ Expected<void> copyFileAtomically(const std::filesystem::path& from,
         return bytes.error();
     }
     if (!QFileInfo(toQString(from)).isFile()) {
-        return makeError(ErrorCode::ReadFailed, "no regular file at " + from.string());
+        return makeError(ErrorCode::ReadFailed, "no regular file at " + common::pathText(from));
     }
     Expected<void> written = writeFileAtomically(to, *bytes);
     if (!written) {

@@ -422,7 +422,8 @@ common::Expected<void> Inet::start(const common::UpdateServer& address,
     request.isSize = isSize;
     request.localPath = isSize ? QString() : localFilePath(localPath);
     request.tls = address.tls;
-    request.caFile = QFile::encodeName(address.caFile);
+    // curl takes the file name as UTF-8 (the ANSI code page would lose letters on Windows).
+    request.caFile = address.caFile.toUtf8();
     request.timeouts = m_timeouts;
     request.passwordProvider =
         m_passwordProvider ? m_passwordProvider : PasswordProvider([](const QString& user) {

@@ -1,5 +1,6 @@
 // velmaro-cli run as a program against a fixture database built by velmaro-db, and against the
 // real data when it is there.
+#include "common/PathText.h"
 #include "tests/tools/ToolFixture.h"
 
 #include <gtest/gtest.h>
@@ -484,23 +485,38 @@ TEST_F(CliOnFixture, MissingPeriodColumnFailsOnlyWhereItIsNeeded)
 // "Database.mdb" beside the executable is the default, as the window has it.
 TEST(Cli, DefaultDatabaseLiesBesideTheProgram)
 {
-    TempFolder folder;
-    const fs::path program = folder.path() / "velmaro-cli";
-    fs::copy_file(programFolder() / "velmaro-cli", program);
-    const std::vector<std::string> site{"--comune", "L'Aquila (AQ)", "--limit-state",
-                                        "SLV",      "--format",      "csv"};
+    // The second folder holds letters outside ASCII, as a per-user install under C:\Users\Niccolò
+    // does: the database must open and the export must write there as well.
+    for (const char8_t* name : {u8"plain", u8"Programmi di Niccolò"}) {
+        SCOPED_TRACE(reinterpret_cast<const char*>(name));
+        TempFolder root;
+        const fs::path folder = root.path() / fs::path(name);
+        fs::create_directories(folder / "Modelli" / "Excel");
+        const fs::path program = folder / "velmaro-cli";
+        fs::copy_file(programFolder() / "velmaro-cli", program);
+        fs::copy_file(programFolder() / "Modelli" / "Excel" / "Velmaro.xlsx",
+                      folder / "Modelli" / "Excel" / "Velmaro.xlsx");
+        const std::vector<std::string> site{"--comune", "L'Aquila (AQ)", "--limit-state",
+                                            "SLV",      "--format",      "csv"};
 
-    const RunResult missing = runExecutable(program, site);
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err, "velmaro-cli: " + (folder.path() / "Database.mdb").string()
-                               + ": no such database file\n");
+        const RunResult missing = runExecutable(program, site);
+        EXPECT_EQ(missing.exitCode, 1);
+        EXPECT_EQ(missing.err, "velmaro-cli: " + common::pathText(folder / "Database.mdb")
+                                   + ": no such database file\n");
 
-    ASSERT_FALSE(buildDatabase(folder.path(), DataFixture::small()).empty());
-    const RunResult run = runExecutable(program, site);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<Row> rows = csvRows(run.out);
-    ASSERT_EQ(rows.size(), 1U);
-    expectFields(rows[0], {{"nearest_id", "27000"}, {"ag_g", "0.261"}});
+        ASSERT_FALSE(buildDatabase(folder, DataFixture::small()).empty());
+        const RunResult run = runExecutable(program, site);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<Row> rows = csvRows(run.out);
+        ASSERT_EQ(rows.size(), 1U);
+        expectFields(rows[0], {{"nearest_id", "27000"}, {"ag_g", "0.261"}});
+
+        const fs::path workbook = folder / fs::path(u8"L'Aquila è qui.xlsx");
+        const RunResult exported = runExecutable(
+            program, {"export", "--comune", "L'Aquila (AQ)", "--out", common::pathText(workbook)});
+        EXPECT_EQ(exported.exitCode, 0) << exported.err;
+        EXPECT_TRUE(fs::is_regular_file(workbook));
+    }
 }
 
 TEST_F(CliOnFixture, BatchGivesOneResultPerRowAndGoesOnAfterBadRows)

@@ -1,5 +1,6 @@
 #include "tools/cli/ExportCommand.h"
 
+#include "common/PathText.h"
 #include "velmaro/export/SpreadsheetExport.h"
 
 #include <QDate>
@@ -144,7 +145,8 @@ int run(CommandContext& context)
             std::error_code ec;
             std::filesystem::remove(outcome.file, ec);
         }
-        return failDatabase(context, request->database.string() + ": " + *panel.databaseError());
+        return failDatabase(context,
+                            common::pathText(request->database) + ": " + *panel.databaseError());
     }
     if (outcome.status != exporting::ExportStatus::Written) {
         context.err << "velmaro-cli: " << exporting::exportMessage(outcome);
@@ -155,7 +157,7 @@ int run(CommandContext& context)
         context.err << '\n';
         return kExitFailure;
     }
-    context.out << outcome.file.string() << '\n';
+    context.out << common::pathText(outcome.file) << '\n';
     return kExitOk;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/cli/SiteCommand.h"
 
+#include "common/PathText.h"
+
 #include <string>
 
 #include "tools/cli/Arguments.h"
@@ -56,7 +58,7 @@ int run(CommandContext& context)
             session.compute(site, request->vn, request->cu, limitState);
         if (output.databaseError && !databaseFailed) {
             databaseFailed = true;
-            context.err << "velmaro-cli: " << request->database.string() << ": "
+            context.err << "velmaro-cli: " << common::pathText(request->database) << ": "
                         << databaseErrorText(output) << '\n';
         }
         writer.write(resultRecord(0, site, request->vn, request->cu, limitState, output));

@@ -1,6 +1,7 @@
 #include "tools/cli/SiteSession.h"
 
 #include "common/Database.h"
+#include "common/PathText.h"
 #include "velmaro/engine/SpectralSource.h"
 
 #include "tools/cli/Commands.h"
@@ -14,7 +15,7 @@ using common::makeError;
 
 Expected<SiteSession> SiteSession::open(const std::filesystem::path& databaseFile)
 {
-    const std::string shown = databaseFile.string();
+    const std::string shown = common::pathText(databaseFile);
     std::error_code ec;
     if (std::filesystem::is_directory(databaseFile, ec)) {
         return makeError(ErrorCode::NotFound, shown + ": is a folder, not a database file");
@@ -61,8 +62,8 @@ const catalogue::Catalogue& SiteSession::catalogue()
 Expected<void> SiteSession::checkMunicipalities()
 {
     if (catalogue().municipalityCount() == 0) {
-        return makeError(ErrorCode::ReadFailed,
-                         m_databaseFile.string() + ": no municipalities in \"Tabella comuni\"");
+        return makeError(ErrorCode::ReadFailed, common::pathText(m_databaseFile)
+                                                    + ": no municipalities in \"Tabella comuni\"");
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "tools/cli/SpectrumCommand.h"
 
+#include "common/PathText.h"
 #include "velmaro/spectra/report/ReportData.h"
 
 #include <ostream>
@@ -190,7 +191,8 @@ siteHazard(SiteSession& session, const ResolvedSite& site, const SiteRequest& re
         const engine::SiteOutput output = session.compute(site, request.vn, request.cu, limitState);
         if (output.databaseError) {
             return common::makeError(common::ErrorCode::ReadFailed,
-                                     request.database.string() + ": " + databaseErrorText(output));
+                                     common::pathText(request.database) + ": "
+                                         + databaseErrorText(output));
         }
         if (!output.drawRequested) {
             return common::makeError(common::ErrorCode::NotFound,

@@ -1,6 +1,7 @@
 #include "tools/dbbuild/DatabaseBuilder.h"
 
 #include "common/Database.h"
+#include "common/PathText.h"
 #include "common/platform/ReplaceFile.h"
 
 #include <sqlite3.h>
@@ -513,13 +514,14 @@ public:
             const bool taken = std::filesystem::exists(candidate, ec);
             if (ec) {
                 return makeError(ErrorCode::WriteFailed,
-                                 outFile.string() + ": cannot be written: " + ec.message());
+                                 common::pathText(outFile)
+                                     + ": cannot be written: " + ec.message());
             }
             if (taken) {
                 continue;
             }
             m_path = candidate;
-            const std::string name = m_path.string();
+            const std::string name = common::pathText(m_path);
             if (sqlite3_open_v2(name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                 nullptr)
                 != SQLITE_OK) {
@@ -528,7 +530,7 @@ public:
             return {};
         }
         return makeError(ErrorCode::WriteFailed,
-                         outFile.parent_path().string() + ": no free temporary name");
+                         common::pathText(outFile.parent_path()) + ": no free temporary name");
     }
 
     sqlite3* handle() const { return m_db; }
@@ -536,7 +538,7 @@ public:
 
     common::Error failure(std::string_view what) const
     {
-        std::string detail = m_path.string() + ": " + std::string(what);
+        std::string detail = common::pathText(m_path) + ": " + std::string(what);
         if (m_db != nullptr) {
             detail += ": ";
             detail += sqlite3_errmsg(m_db);
@@ -561,7 +563,8 @@ public:
         // On Windows a program reading the old database holds it for a moment.
         if (auto replaced = common::platform::replaceFile(m_path, outFile); !replaced) {
             return makeError(ErrorCode::WriteFailed,
-                             outFile.string() + ": cannot be replaced: " + replaced.error().detail);
+                             common::pathText(outFile)
+                                 + ": cannot be replaced: " + replaced.error().detail);
         }
         m_kept = true;
         return {};
@@ -614,7 +617,8 @@ public:
             std::error_code ec;
             const bool exists = std::filesystem::exists(m_file, ec);
             return makeError(exists ? ErrorCode::ReadFailed : ErrorCode::NotFound,
-                             m_file.string() + (exists ? ": cannot be read" : ": file not found"));
+                             common::pathText(m_file)
+                                 + (exists ? ": cannot be read" : ": file not found"));
         }
         CsvReader reader(input);
         CsvRecord record;
@@ -700,13 +704,13 @@ private:
     common::Error
     contentFailure(std::size_t line, std::size_t column, const std::string& reason) const
     {
-        return makeError(ErrorCode::BadData, m_file.string() + ":" + std::to_string(line) + ":"
-                                                 + std::to_string(column) + ": " + reason);
+        return makeError(ErrorCode::BadData, common::pathText(m_file) + ":" + std::to_string(line)
+                                                 + ":" + std::to_string(column) + ": " + reason);
     }
 
     common::Error csvFailure(const common::Error& error) const
     {
-        return makeError(ErrorCode::BadData, m_file.string() + ":" + error.detail);
+        return makeError(ErrorCode::BadData, common::pathText(m_file) + ":" + error.detail);
     }
 
     Expected<void> mapHeader(const CsvRecord& header)
@@ -857,13 +861,14 @@ Expected<void> buildDatabase(const std::filesystem::path& dataDir,
 {
     std::error_code ec;
     if (std::filesystem::is_directory(outFile, ec)) {
-        return makeError(ErrorCode::WriteFailed, outFile.string() + ": is a folder, not a file");
+        return makeError(ErrorCode::WriteFailed,
+                         common::pathText(outFile) + ": is a folder, not a file");
     }
     // Every input must be there before anything is written.
     for (std::string_view name : kDataFiles) {
         const std::filesystem::path file = dataDir / name;
         if (!std::filesystem::is_regular_file(file, ec)) {
-            return makeError(ErrorCode::NotFound, file.string() + ": file not found");
+            return makeError(ErrorCode::NotFound, common::pathText(file) + ": file not found");
         }
     }
     std::vector<std::string> missingIslandFiles;
@@ -883,7 +888,7 @@ Expected<void> buildDatabase(const std::filesystem::path& dataDir,
         for (const std::string& name : missingIslandFiles) {
             names += (names.empty() ? "" : ", ") + name;
         }
-        found.push_back(names + " not found in " + dataDir.string() + ": "
+        found.push_back(names + " not found in " + common::pathText(dataDir) + ": "
                         + (hasIslandRule ? "the list of the comuni on the islands is left out"
                                          : "the database has no island tables, so sites on the "
                                            "minor islands take the grid's values"));

@@ -1,5 +1,7 @@
 #include "velmaro/export/FilePlacement.h"
 
+#include "common/PathText.h"
+
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -10,12 +12,6 @@ using common::ErrorCode;
 using common::Expected;
 using common::makeError;
 namespace fs = std::filesystem;
-
-std::string pathText(const fs::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 Expected<std::string> readWholeFile(const fs::path& file)
 {
@@ -34,9 +30,11 @@ Expected<std::string> readWholeFile(const fs::path& file)
 fs::path makeTemporaryBeside(const fs::path& outputFile, const std::string& bytes)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate =
-            outputFile.parent_path()
-            / ("." + outputFile.filename().string() + "." + std::to_string(attempt) + ".part");
+        // Built as a path, not as text: a site name outside the ANSI code page stays intact.
+        fs::path name(u8".");
+        name += outputFile.filename();
+        name += "." + std::to_string(attempt) + ".part";
+        const fs::path candidate = outputFile.parent_path() / name;
         std::error_code ec;
         if (fs::exists(candidate, ec) || ec) {
             continue;

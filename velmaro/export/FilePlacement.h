@@ -1,14 +1,14 @@
 #pragma once
 
 #include "common/Expected.h"
+#include "common/PathText.h"
 
 #include <filesystem>
 #include <string>
 
 namespace velmaro::exporting {
 
-// The path as UTF-8 text on every platform, as messages and libzip take it.
-std::string pathText(const std::filesystem::path& path);
+using common::pathText;
 
 // The whole content of `file`; ReadFailed when it cannot be read.
 [[nodiscard]] common::Expected<std::string> readWholeFile(const std::filesystem::path& file);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/PathText.h"
+
 #include <QString>
 
 #include <filesystem>
@@ -7,15 +9,12 @@
 
 namespace velmaro::spectra {
 
-// The path as a QString and as UTF-8 text; std::string of a path is the ANSI code page on Windows.
+// The path as a QString; std::string of a path is the ANSI code page on Windows.
 inline QString pathString(const std::filesystem::path& file)
 {
     return QString::fromStdU16String(file.u16string());
 }
 
-inline std::string pathText(const std::filesystem::path& file)
-{
-    return pathString(file).toStdString();
-}
+using common::pathText;
 
 } // namespace velmaro::spectra

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace velmaro::common {
+
+// The path as UTF-8 text: for the C interfaces that take a char path (SQLite, libzip, curl) and for
+// messages. path::string() gives the ANSI code page on Windows and throws where a character does
+// not fit it, so it is never used for text.
+inline std::string pathText(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace velmaro::common
