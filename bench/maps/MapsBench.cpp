@@ -1,9 +1,12 @@
-// Both maps redrawn after a keystroke on the real grid and catalogue: the plain full redraw
-// (every grid point, every municipality, every name comparison on every call) against the cached
-// renderer. Goal: 5 ms median for the cached one.
+// Both maps redrawn on the real grid, catalogue and coastline: the plain full redraw (every grid
+// point, every municipality, every name comparison and every label placed on every call) against
+// the cached renderer, after a keystroke and after a resize or a new DPI, which redraw the layers
+// that do not depend on the site. Goal: 5 ms median for the cached one, at the window's default
+// size and at twice that.
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteComputation.h"
+#include "velmaro/maps/Coastline.h"
 #include "velmaro/maps/MapPainters.h"
 #include "velmaro/maps/MapRenderer.h"
 
@@ -27,6 +30,7 @@ struct Data
 {
     velmaro::engine::HazardGrid grid;
     velmaro::catalogue::Catalogue catalogue;
+    velmaro::maps::Coastline coast;
     // What Calcola leaves after each key of a typed latitude, "41.9028" at longitude 12.4964.
     std::vector<velmaro::engine::SiteOutput> keystrokes;
 };
@@ -42,6 +46,7 @@ const Data* data()
         Data d;
         d.grid = velmaro::engine::loadHazardGrid(file);
         d.catalogue = velmaro::catalogue::loadCatalogue(file);
+        d.coast = velmaro::maps::loadCoastline(file);
         velmaro::engine::SiteComputer computer(d.grid, file);
         const std::string typed = "41.9028";
         for (std::size_t n = 1; n <= typed.size(); ++n) {
@@ -53,12 +58,22 @@ const Data* data()
     return loaded ? &*loaded : nullptr;
 }
 
-velmaro::maps::MapSurface surface()
+// The window's surface at `size` times its default size (1 or 2).
+velmaro::maps::MapSurface surface(int size = 1)
 {
     velmaro::maps::MapSurface s;
     s.font = QFont(u"DejaVu Sans"_s);
     s.font.setPointSizeF(8.0);
+    s.picture1 = {velmaro::maps::kPicture1Size.widthTwips * size,
+                  velmaro::maps::kPicture1Size.heightTwips * size};
+    s.picture2 = {velmaro::maps::kPicture2Size.widthTwips * size,
+                  velmaro::maps::kPicture2Size.heightTwips * size};
     return s;
+}
+
+velmaro::maps::MapScene sceneOf(const Data& d, const velmaro::engine::SiteOutput& out)
+{
+    return {d.grid, d.catalogue, out.site, out.nearestCode, &d.coast};
 }
 
 void fullRedraw(benchmark::State& state)
@@ -68,14 +83,14 @@ void fullRedraw(benchmark::State& state)
         state.SkipWithError("no real data");
         return;
     }
-    QImage picture1 = velmaro::maps::makePicture(velmaro::maps::kPicture1Size, surface());
-    QImage picture2 = velmaro::maps::makePicture(velmaro::maps::kPicture2Size, surface());
+    const velmaro::maps::MapSurface s = surface(static_cast<int>(state.range(0)));
+    QImage picture1 = velmaro::maps::makePicture(s.picture1, s);
+    QImage picture2 = velmaro::maps::makePicture(s.picture2, s);
     velmaro::maps::MapView view;
     std::size_t key = 0;
     for (auto _ : state) {
         const velmaro::engine::SiteOutput& out = d->keystrokes[key++ % d->keystrokes.size()];
-        velmaro::maps::Draw(picture1, picture2, view,
-                            {d->grid, d->catalogue, out.site, out.nearestCode}, surface());
+        velmaro::maps::Draw(picture1, picture2, view, sceneOf(*d, out), s);
         benchmark::DoNotOptimize(picture2.constBits());
     }
 }
@@ -95,13 +110,43 @@ void cachedRedraw(benchmark::State& state)
     const std::size_t from = state.range(1) == 1 ? d->keystrokes.size() - 2 : 0;
     std::size_t key = 0;
     const velmaro::engine::SiteOutput& first = d->keystrokes.back();
-    renderer.Draw(view,
-                  {d->grid, d->catalogue, first.site, first.nearestCode}); // the start-up's draw
+    renderer.Draw(view, sceneOf(*d, first)); // the start-up's draw
     for (auto _ : state) {
         const velmaro::engine::SiteOutput& out =
             d->keystrokes[from + key++ % (d->keystrokes.size() - from)];
-        renderer.Draw(view, {d->grid, d->catalogue, out.site, out.nearestCode});
+        renderer.Draw(view, sceneOf(*d, out));
         benchmark::DoNotOptimize(renderer.picture2().constBits());
+    }
+}
+
+// A resize (range(1) = 0) or a new device pixel ratio (1) before every drawing, at the default
+// size or twice it (range(0)): both maps drawn afresh for the new surface, the site kept. Each
+// step moves between two surfaces one pixel apart, or between the ratios 1 and 2.
+void redrawForNewSurface(benchmark::State& state)
+{
+    const Data* d = data();
+    if (d == nullptr) {
+        state.SkipWithError("no real data");
+        return;
+    }
+    const int size = static_cast<int>(state.range(0));
+    velmaro::maps::MapSurface a = surface(size);
+    velmaro::maps::MapSurface b = a;
+    if (state.range(1) == 0) {
+        b.picture1.widthTwips += 15;
+        b.picture2.widthTwips += 15;
+    } else {
+        b.devicePixelRatio = 2.0;
+    }
+    velmaro::maps::MapRenderer renderer(a);
+    velmaro::maps::MapView view;
+    const velmaro::engine::SiteOutput& site = d->keystrokes.back();
+    renderer.Draw(view, sceneOf(*d, site));
+    std::size_t step = 0;
+    for (auto _ : state) {
+        renderer.setSurface(++step % 2 == 0 ? a : b);
+        renderer.Draw(view, sceneOf(*d, site));
+        benchmark::DoNotOptimize(renderer.picture1().constBits());
     }
 }
 
@@ -117,7 +162,7 @@ void firstDraw(benchmark::State& state)
     for (auto _ : state) {
         velmaro::maps::MapRenderer renderer(surface());
         velmaro::maps::MapView view;
-        renderer.Draw(view, {d->grid, d->catalogue, none, ""});
+        renderer.Draw(view, {d->grid, d->catalogue, none, "", &d->coast});
         benchmark::DoNotOptimize(renderer.picture1().constBits());
     }
 }
@@ -125,7 +170,13 @@ void firstDraw(benchmark::State& state)
 } // namespace
 
 BENCHMARK(firstDraw)->Unit(benchmark::kMillisecond);
-BENCHMARK(fullRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(fullRedraw)->ArgName("size")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(redrawForNewSurface)
+    ->ArgNames({"size", "ratio"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(cachedRedraw)
     ->ArgNames({"dpr", "siteOnly"})
     ->Args({1, 0})

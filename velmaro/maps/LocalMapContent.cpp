@@ -375,8 +375,9 @@ void paintLocalContent(QPainter& painter,
     }
     drawTexts(painter, codes, greyColour, ascent);
     const QColor blackColour = black();
+    PixelFiller filler(painter);
     for (const TownMark& town : towns) {
-        dot(painter, town.box.centre, kMunicipalityDot, blackColour);
+        dot(filler, town.box.centre, kMunicipalityDot, blackColour.rgb());
     }
     drawTexts(painter, names, blackColour, ascent);
     if (siteTwips) {

@@ -102,19 +102,60 @@ std::optional<QPoint> pixelAt(const std::optional<TwipPoint>& twips, double dots
     return QPoint(*x, *y);
 }
 
-void dot(QPainter& painter, QPoint centre, int diameter, const QColor& colour)
+PixelFiller::PixelFiller(QPainter& painter)
+    : m_painter(painter)
+{
+    QPaintDevice* device = painter.device();
+    if (device == nullptr || device->devType() != QInternal::Image
+        || !painter.worldTransform().isIdentity() || painter.hasClipping()) {
+        return;
+    }
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied) {
+        return;
+    }
+    m_bits = image->bits();
+    m_bytesPerLine = image->bytesPerLine();
+    m_width = image->width();
+    m_height = image->height();
+    m_ratio = image->devicePixelRatio() > 0.0 ? image->devicePixelRatio() : 1.0;
+}
+
+void PixelFiller::fill(const QRect& logical, QRgb colour)
+{
+    if (m_bits == nullptr) {
+        m_painter.fillRect(logical, QColor::fromRgb(colour));
+        return;
+    }
+    const auto device = [this](int v) {
+        return static_cast<int>(std::lround(v * m_ratio));
+    };
+    const int left = std::max(0, device(logical.left()));
+    const int right = std::min(m_width, device(logical.left() + logical.width()));
+    const int top = std::max(0, device(logical.top()));
+    const int bottom = std::min(m_height, device(logical.top() + logical.height()));
+    const QRgb pixel = 0xFF000000U | colour;
+    for (int y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(m_bits + y * m_bytesPerLine);
+        std::fill(row + left, row + std::max(left, right), pixel);
+    }
+}
+
+void dot(PixelFiller& filler, QPoint centre, int diameter, QRgb colour)
 {
     // Whole pixels, so the dot is the same at every device pixel ratio: a square with its corner
     // pixels cut from 4 px on.
     const int left = centre.x() - (diameter - 1) / 2;
     const int top = centre.y() - (diameter - 1) / 2;
     if (diameter < 4) {
-        painter.fillRect(QRect(left, top, diameter, diameter), colour);
+        filler.fill(QRect(left, top, diameter, diameter), colour);
         return;
     }
-    painter.fillRect(QRect(left + 1, top, diameter - 2, diameter), colour);
-    painter.fillRect(QRect(left, top + 1, 1, diameter - 2), colour);
-    painter.fillRect(QRect(left + diameter - 1, top + 1, 1, diameter - 2), colour);
+    filler.fill(QRect(left + 1, top, diameter - 2, diameter), colour);
+    filler.fill(QRect(left, top + 1, 1, diameter - 2), colour);
+    filler.fill(QRect(left + diameter - 1, top + 1, 1, diameter - 2), colour);
 }
 
 void cross(QPainter& painter, const TwipPoint& centre, double dotsPerInch, const QColor& colour)
@@ -283,28 +324,29 @@ void paintGridLayer(QPainter& painter,
                     QSize area)
 {
     paintCoast(painter, view, coast, dotsPerInch, area);
+    PixelFiller filler(painter);
     const int count = gridPoints(grid);
-    const QColor greyColour = grey();
+    const QRgb greyColour = grey().rgb();
     for (int i = 1; i <= count; ++i) {
         const auto at =
             pixelAt(positionTwips(view, grid.Longitudine[i], grid.Latitudine[i]), dotsPerInch);
         if (at) {
-            dot(painter, *at, kGridDot, greyColour);
+            dot(filler, *at, kGridDot, greyColour);
         }
     }
     for (std::size_t i = 1; i < numbers.lonDeg.size(); ++i) {
         const auto at =
             pixelAt(positionTwips(view, numbers.lonDeg[i], numbers.latDeg[i]), dotsPerInch);
         if (at) {
-            dot(painter, *at, kMunicipalityDot, greyColour);
+            dot(filler, *at, kMunicipalityDot, greyColour);
         }
     }
-    const QColor blackColour = black();
+    const QRgb blackColour = black().rgb();
     for (const int i : numbers.capitals) {
         const auto at =
             pixelAt(positionTwips(view, numbers.lonDeg[i], numbers.latDeg[i]), dotsPerInch);
         if (at) {
-            dot(painter, *at, kCapitalDot, blackColour);
+            dot(filler, *at, kCapitalDot, blackColour);
         }
     }
 }
@@ -317,7 +359,8 @@ void paintSite(
     if (!at) {
         return;
     }
-    dot(painter, *at, kSiteDot, red());
+    PixelFiller filler(painter);
+    dot(filler, *at, kSiteDot, red().rgb());
     cross(painter, *twips, dotsPerInch, red());
 }
 

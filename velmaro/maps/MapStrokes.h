@@ -43,8 +43,28 @@ std::optional<int> pixelOf(double twips, double dotsPerInch);
 // The logical pixel of a position in twips; nothing when either axis has none.
 std::optional<QPoint> pixelAt(const std::optional<TwipPoint>& twips, double dotsPerInch);
 
+// Fills whole logical pixels in one colour. On an image of 32-bit pixels painted without a
+// world transform it writes the device pixels itself (a logical pixel x covers the device pixels
+// round(x * ratio) .. round((x + 1) * ratio) - 1), which is many times faster than a painter's
+// call per rectangle; on other devices it goes through the painter. The full redraw and the
+// cached renderer both fill through it, so they give the same pixels.
+class PixelFiller
+{
+public:
+    explicit PixelFiller(QPainter& painter);
+    void fill(const QRect& logical, QRgb colour);
+
+private:
+    QPainter& m_painter;
+    uchar* m_bits = nullptr; // null: through the painter
+    qsizetype m_bytesPerLine = 0;
+    int m_width = 0;
+    int m_height = 0;
+    double m_ratio = 1.0;
+};
+
 // A round dot `diameter` pixels across centred on pixel `centre`.
-void dot(QPainter& painter, QPoint centre, int diameter, const QColor& colour);
+void dot(PixelFiller& filler, QPoint centre, int diameter, QRgb colour);
 // Two one-pixel lines from 120 twips left to 120 twips right of `centre`, and above to below.
 void cross(QPainter& painter, const TwipPoint& centre, double dotsPerInch, const QColor& colour);
 // Text in the current pen colour with its top-left corner at pixel `topLeft`.
