@@ -4,12 +4,16 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QtGlobal>
 #include <qt6keychain/keychain.h>
+
+#include <optional>
 
 namespace velmaro::common {
 
@@ -24,6 +28,20 @@ const QString kPublicKeyKey = u"update/public_key"_s;
 const QString kCaFileKey = u"update/ca_file"_s;
 const QString kWebKey = u"maker/web"_s;
 const QString kWorkKey = u"paths/work"_s;
+const QString kMinimumRateKey = u"update/min_rate"_s;
+
+// The password taken out of the environment; guarded, since transfers read it on their threads.
+struct TakenPassword
+{
+    QMutex mutex;
+    std::optional<QString> value;
+};
+
+TakenPassword& takenPassword()
+{
+    static TakenPassword taken;
+    return taken;
+}
 
 // Reads `key`, writing `fallback` into the file first when the key is missing.
 QString valueOrDefault(QSettings& ini, const QString& key, const QString& fallback)
@@ -136,6 +154,10 @@ Settings Settings::load(const QString& programFolder)
     s.m_caFile = valueOrDefault(ini, kCaFileKey, QString());
     s.m_makerWeb = valueOrDefault(ini, kWebKey, defaultMakerWeb());
     s.m_workFolder = valueOrDefault(ini, kWorkKey, QString());
+    bool numeric = false;
+    const qint64 rate = valueOrDefault(ini, kMinimumRateKey, QString::number(kDefaultMinimumRate))
+                            .toLongLong(&numeric);
+    s.m_minimumRate = numeric && rate > 0 ? rate : kDefaultMinimumRate;
     ini.sync(); // a read-only folder keeps the values in memory only
     return s;
 }
@@ -160,6 +182,23 @@ QString Settings::workFolder() const
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     return QDir(cache.isEmpty() ? QDir::tempPath() : cache).filePath(u"velmaro/work"_s);
 #endif
+}
+
+QString Settings::downloadWorkFolder(const QString& programFolder) const
+{
+    const QString folder = workFolder();
+    const QFileInfo work(folder);
+    const QFileInfo program(programFolder);
+    const bool same =
+        QDir::cleanPath(work.absoluteFilePath()) == QDir::cleanPath(program.absoluteFilePath())
+        || (work.exists() && program.exists()
+            && work.canonicalFilePath() == program.canonicalFilePath());
+    if (!same) {
+        return folder;
+    }
+    Settings defaults = *this;
+    defaults.m_workFolder.clear();
+    return defaults.workFolder();
 }
 
 QString Settings::defaultUpdateUrl()
@@ -191,8 +230,28 @@ bool createWorkFolder(const QString& folder)
     return true;
 }
 
+void takeUpdatePasswordFromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet(kUpdatePasswordVariable)) {
+        return;
+    }
+    TakenPassword& taken = takenPassword();
+    {
+        QMutexLocker lock(&taken.mutex);
+        taken.value = qEnvironmentVariable(kUpdatePasswordVariable);
+    }
+    qunsetenv(kUpdatePasswordVariable);
+}
+
 QString readUpdatePassword(const QString& user, std::chrono::milliseconds keychainTimeout)
 {
+    {
+        TakenPassword& taken = takenPassword();
+        QMutexLocker lock(&taken.mutex);
+        if (taken.value) {
+            return *taken.value;
+        }
+    }
     if (qEnvironmentVariableIsSet(kUpdatePasswordVariable)) {
         return qEnvironmentVariable(kUpdatePasswordVariable);
     }

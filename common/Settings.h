@@ -69,6 +69,11 @@ public:
     QString makerWeb() const { return m_makerWeb; }
     // The work folder as written in the file; empty means the platform default.
     QString workFolderSetting() const { return m_workFolder; }
+    // [update] min_rate: the lowest transfer rate in bytes per second that an update download
+    // may keep up; a download that takes longer than its size at this rate plus a minute ends.
+    // A missing, non-numeric or non-positive value gives kDefaultMinimumRate.
+    qint64 minimumRate() const { return m_minimumRate; }
+    static constexpr qint64 kDefaultMinimumRate = 8000;
 
     // The update server built from url, user, tls and ca_file.
     UpdateServer updateServer() const;
@@ -76,6 +81,10 @@ public:
     // folder: "Velmaro\work" under the local application data on Windows, "velmaro/work" under the
     // user's cache location elsewhere. The folder is not created here.
     QString workFolder() const;
+    // The work folder for downloads of the programs in `programFolder`: workFolder(), unless that
+    // is the program folder itself (a download there could land on an installed file), in which
+    // case the platform default.
+    QString downloadWorkFolder(const QString& programFolder) const;
 
     // The default values written for missing keys.
     static QString defaultUpdateUrl();
@@ -91,6 +100,7 @@ private:
     QString m_publicKey;
     QString m_makerWeb;
     QString m_workFolder;
+    qint64 m_minimumRate = kDefaultMinimumRate;
 };
 
 // Creates `folder` and its missing parents; a folder made here is open to its owner only. True
@@ -102,11 +112,17 @@ inline constexpr char kUpdatePasswordVariable[] = "VELMARO_UPDATE_PASSWORD";
 // The keychain service under which the update password is kept, with the user name as account.
 inline constexpr char kUpdateKeychainService[] = "Velmaro update";
 
-// The update password of `user`: the environment variable VELMARO_UPDATE_PASSWORD when it is set
-// (even to an empty text), else the system keychain entry of service "Velmaro update" and
-// account `user`; empty when there is none (anonymous login). The keychain is asked with a local
-// event loop that ends after `keychainTimeout`, so call it on a thread that may block that long
-// (the transfer component calls it on its worker thread). Never logs or stores the password.
+// Reads VELMARO_UPDATE_PASSWORD once, keeps it in this process's memory for readUpdatePassword
+// and removes it from the process environment, so no program started later inherits it. Call it
+// first thing in main(), before any thread starts. Does nothing when the variable is not set.
+void takeUpdatePasswordFromEnvironment();
+
+// The update password of `user`: the value takeUpdatePasswordFromEnvironment took, else the
+// environment variable VELMARO_UPDATE_PASSWORD when it is set (even to an empty text), else the
+// system keychain entry of service "Velmaro update" and account `user`; empty when there is none
+// (anonymous login). The keychain is asked with a local event loop that ends after
+// `keychainTimeout`, so call it on a thread that may block that long (the transfer component calls
+// it on its worker thread). Never logs or stores the password.
 QString readUpdatePassword(const QString& user,
                            std::chrono::milliseconds keychainTimeout = std::chrono::seconds(5));
 

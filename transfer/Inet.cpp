@@ -1,5 +1,7 @@
 #include "transfer/Inet.h"
 
+#include "common/Signature.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
@@ -46,6 +48,10 @@ struct Sink
     QString path;
     std::FILE* file = nullptr;
     bool failed = false;
+    qint64 maxBytes = -1;
+    qint64 written = 0;
+    bool overCap = false;
+    common::Sha256 hash;
 
     bool open()
     {
@@ -79,13 +85,20 @@ std::size_t writeToSink(char* data, std::size_t size, std::size_t count, void* u
 {
     auto* sink = static_cast<Sink*>(user);
     const std::size_t bytes = size * count;
-    if (sink->file == nullptr && !sink->open()) {
+    // More than the cap is refused before it reaches the disk: endless data fills nothing.
+    if (sink->maxBytes >= 0 && sink->written + static_cast<qint64>(bytes) > sink->maxBytes) {
+        sink->overCap = true;
         return 0; // curl ends the request with CURLE_WRITE_ERROR
+    }
+    if (sink->file == nullptr && !sink->open()) {
+        return 0;
     }
     if (std::fwrite(data, 1, bytes, sink->file) != bytes) {
         sink->failed = true;
         return 0;
     }
+    sink->hash.add(QByteArrayView(data, static_cast<qsizetype>(bytes)));
+    sink->written += static_cast<qint64>(bytes);
     return bytes;
 }
 
@@ -135,6 +148,7 @@ struct Inet::Request
     common::TlsMode tls = common::TlsMode::WhenOffered;
     QByteArray caFile;
     Timeouts timeouts;
+    Limits limits;
     PasswordProvider passwordProvider;
 };
 
@@ -144,6 +158,8 @@ struct Inet::Result
     bool succeeded = false;
     common::Error error;
     QString reply;
+    QByteArray sha256;
+    qint64 bytes = 0;
 };
 
 // The worker thread: waits for one request at a time and runs it with libcurl.
@@ -208,7 +224,34 @@ protected:
     }
 
 private:
+    // Runs the request; with a password and tls "when-offered", first with TLS required, and
+    // when the server refuses TLS once more anonymously, so the password never goes in clear.
     Result perform(const Request& request)
+    {
+        QByteArray password;
+        if (!request.user.isEmpty() && request.passwordProvider) {
+            password = request.passwordProvider(request.user).toUtf8();
+        }
+        const bool clearText = request.tls == common::TlsMode::Off;
+        if (password.isEmpty() || (clearText && request.url.startsWith("ftp:"))) {
+            // Without TLS no password is sent at all: the login is anonymous.
+            password.fill('\0');
+            return performOnce(request, request.tls, QByteArray());
+        }
+        if (request.tls != common::TlsMode::WhenOffered || !request.url.startsWith("ftp:")) {
+            Result result = performOnce(request, request.tls, password);
+            password.fill('\0');
+            return result;
+        }
+        Result result = performOnce(request, common::TlsMode::Required, password);
+        password.fill('\0');
+        if (result.curlCode == CURLE_USE_SSL_FAILED && !m_abort) {
+            result = performOnce(request, common::TlsMode::WhenOffered, QByteArray());
+        }
+        return result;
+    }
+
+    Result performOnce(const Request& request, common::TlsMode tls, const QByteArray& password)
     {
         Result result;
         CURL* curl = curl_easy_init();
@@ -219,12 +262,13 @@ private:
         }
         Sink sink;
         sink.path = request.localPath;
+        sink.maxBytes = request.limits.maxBytes;
 
         curl_easy_setopt(curl, CURLOPT_URL, request.url.constData());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, curlTlsMode(request.tls));
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, curlTlsMode(tls));
         curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         if (!request.caFile.isEmpty()) {
             curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.constData());
@@ -239,6 +283,10 @@ private:
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, secondsAtLeastOne(request.timeouts.stallMs));
         curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024L);
+        if (request.limits.deadlineMs > 0) {
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                             static_cast<long>(request.limits.deadlineMs));
+        }
         // A GET takes what the data connection brings up to the server's completion reply; a
         // SIZE reply that lies must not cut it short and have a truncated file count as complete.
         curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, request.isSize ? 0L : 1L);
@@ -247,10 +295,6 @@ private:
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_abort);
 
         QByteArray user;
-        QByteArray password;
-        if (!request.user.isEmpty() && request.passwordProvider) {
-            password = request.passwordProvider(request.user).toUtf8();
-        }
         // Without a password the login is anonymous (curl's default), never the user with none.
         if (!password.isEmpty()) {
             user = request.user.toUtf8();
@@ -268,7 +312,6 @@ private:
         }
 
         const CURLcode code = curl_easy_perform(curl);
-        password.fill('\0');
         result.curlCode = code;
         if (code == CURLE_OK && request.isSize) {
             curl_off_t length = -1;
@@ -289,13 +332,20 @@ private:
             if (!result.succeeded) {
                 result.error = common::makeError(common::ErrorCode::WriteFailed,
                                                  "cannot write the local file");
+            } else {
+                result.sha256 = sink.hash.finish();
+                result.bytes = sink.written;
             }
         } else {
             sink.close();
-            const common::ErrorCode kind =
+            common::ErrorCode kind =
                 sink.failed ? common::ErrorCode::WriteFailed : errorCodeOf(code);
-            result.error = common::makeError(kind, "curl " + std::to_string(code) + ": "
-                                                       + curl_easy_strerror(code));
+            if (sink.overCap) {
+                kind = common::ErrorCode::Verification;
+            }
+            result.error = common::makeError(
+                kind, (sink.overCap ? std::string("more bytes than allowed; ") : std::string())
+                          + "curl " + std::to_string(code) + ": " + curl_easy_strerror(code));
         }
         curl_easy_cleanup(curl);
         return result;
@@ -348,15 +398,17 @@ common::Expected<void> Inet::execute(const common::UpdateServer& address, const 
     return common::makeError(common::ErrorCode::InvalidArgument, "unknown command");
 }
 
-common::Expected<void>
-Inet::get(const common::UpdateServer& address, const QString& remotePath, const QString& localPath)
+common::Expected<void> Inet::get(const common::UpdateServer& address,
+                                 const QString& remotePath,
+                                 const QString& localPath,
+                                 Limits limits)
 {
-    return start(address, false, remotePath, localPath);
+    return start(address, false, remotePath, localPath, limits);
 }
 
 common::Expected<void> Inet::size(const common::UpdateServer& address, const QString& remotePath)
 {
-    return start(address, true, remotePath, QString());
+    return start(address, true, remotePath, QString(), Limits());
 }
 
 QString Inet::getChunk(int maxChars)
@@ -386,7 +438,8 @@ QString Inet::localFilePath(const QString& localPath)
 common::Expected<void> Inet::start(const common::UpdateServer& address,
                                    bool isSize,
                                    const QString& remotePath,
-                                   const QString& localPath)
+                                   const QString& localPath,
+                                   Limits limits)
 {
     if (m_busy) {
         return common::makeError(common::ErrorCode::Busy, "a request is still running");
@@ -425,6 +478,7 @@ common::Expected<void> Inet::start(const common::UpdateServer& address,
     // curl takes the file name as UTF-8 (the ANSI code page would lose letters on Windows).
     request.caFile = address.caFile.toUtf8();
     request.timeouts = m_timeouts;
+    request.limits = limits;
     request.passwordProvider =
         m_passwordProvider ? m_passwordProvider : PasswordProvider([](const QString& user) {
             return common::readUpdatePassword(user);
@@ -433,6 +487,8 @@ common::Expected<void> Inet::start(const common::UpdateServer& address,
     m_busy = true;
     m_reply.clear();
     m_replyPos = 0;
+    m_lastSha256.clear();
+    m_lastBytes = 0;
     m_worker->submit(std::move(request));
     return {};
 }
@@ -449,11 +505,20 @@ void Inet::deliverFinished(const Result& result)
     if (result.succeeded) {
         m_reply = result.reply;
         m_replyPos = 0;
+        m_lastSha256 = result.sha256;
+        m_lastBytes = result.bytes;
         emit stateChanged(kResponseCompleted);
     } else {
         m_lastError = result.error;
         emit stateChanged(kError);
     }
+}
+
+qint64 transferDeadlineMs(qint64 bytes, qint64 minimumBytesPerSecond, qint64 slackMs)
+{
+    const qint64 rate = std::max<qint64>(1, minimumBytesPerSecond);
+    return std::max<qint64>(0, bytes) / rate * 1000
+           + (std::max<qint64>(0, bytes) % rate) * 1000 / rate + slackMs;
 }
 
 } // namespace velmaro::transfer

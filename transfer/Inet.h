@@ -11,6 +11,14 @@
 
 namespace velmaro::transfer {
 
+// What a GET may take. It ends in 11 when it brings more than `maxBytes` bytes (when not
+// negative; error Verification) or is not complete after `deadlineMs` (when above 0; Network).
+struct TransferLimits
+{
+    qint64 maxBytes = -1;
+    qint64 deadlineMs = 0;
+};
+
 // The FTP transfer component: one request at a time, run by libcurl on a worker thread that the
 // component owns, reported as state numbers on the thread of the owner (queued signal).
 //
@@ -21,7 +29,9 @@ namespace velmaro::transfer {
 //                           what arrived so far. The remote path ends at the first blank, the
 //                           local path is all the rest, so only the local path may hold blanks.
 //                           A GET never trusts the server's SIZE: it takes what the data
-//                           connection brings until the server reports the transfer complete.
+//                           connection brings until the server reports the transfer complete,
+//                           or until its limits (get with Limits) end it. The bytes are hashed
+//                           (SHA-256) as they arrive: after 12, lastSha256 and lastBytes.
 //   "SIZE <remote>"         asks the size of a server file; after state 12, getChunk gives it.
 // In remote paths "\" becomes "/"; a remote path must begin with "/" or "\". In local paths
 // "\" and "/" become the platform's separator.
@@ -33,10 +43,11 @@ namespace velmaro::transfer {
 // is idle again before 11 or 12 is delivered, so a slot may start the next request at once.
 //
 // The password is asked from the password provider (by default common::readUpdatePassword) on
-// the worker thread for every request and is sent only to the host of the address given; it is
-// never part of a URL, a reply, an error text or a log. An empty user or an empty password gives
-// an anonymous login. FTP has no redirects; passive-mode replies
-// that name another address are ignored (the data connection goes to the same host).
+// the worker thread for every request and is sent only to the host of the address given and only
+// over TLS; it is never part of a URL, a reply, an error text or a log. An empty user or an empty
+// password gives an anonymous login; so does tls "when-offered" against a server that refuses
+// TLS (the request is made again, anonymously, in the clear). FTP has no redirects; passive-mode
+// replies that name another address are ignored (the data connection goes to the same host).
 class Inet : public QObject
 {
     Q_OBJECT
@@ -53,6 +64,8 @@ public:
         int stallMs = 30000;   // no byte moving and no server reply for this long
     };
 
+    using Limits = TransferLimits;
+
     // Called on the worker thread with the user name; returns the password (empty: none).
     using PasswordProvider = std::function<QString(const QString& user)>;
 
@@ -67,8 +80,10 @@ public:
     // invalid address or an unknown or malformed command.
     common::Expected<void> execute(const common::UpdateServer& address, const QString& command);
     // The same requests with the paths given apart (no splitting at blanks).
-    common::Expected<void>
-    get(const common::UpdateServer& address, const QString& remotePath, const QString& localPath);
+    common::Expected<void> get(const common::UpdateServer& address,
+                               const QString& remotePath,
+                               const QString& localPath,
+                               Limits limits = {});
     common::Expected<void> size(const common::UpdateServer& address, const QString& remotePath);
 
     // True from a successful start until 11 or 12 has been delivered.
@@ -85,6 +100,10 @@ public:
     common::Error lastError() const { return m_lastError; }
     // The libcurl result code of the last finished request (0 on success).
     int lastCurlCode() const { return m_lastCurlCode; }
+    // After 12 of a GET: the SHA-256 (32 raw bytes) and the number of the bytes written to the
+    // local file. Empty and 0 after any other ending.
+    QByteArray lastSha256() const { return m_lastSha256; }
+    qint64 lastBytes() const { return m_lastBytes; }
 
     void setTimeouts(Timeouts timeouts) { m_timeouts = timeouts; }
     Timeouts timeouts() const { return m_timeouts; }
@@ -108,7 +127,8 @@ private:
     common::Expected<void> start(const common::UpdateServer& address,
                                  bool isSize,
                                  const QString& remotePath,
-                                 const QString& localPath);
+                                 const QString& localPath,
+                                 Limits limits);
     void deliverStarted();
     void deliverFinished(const Result& result);
 
@@ -120,6 +140,12 @@ private:
     qsizetype m_replyPos = 0;
     common::Error m_lastError;
     int m_lastCurlCode = 0;
+    QByteArray m_lastSha256;
+    qint64 m_lastBytes = 0;
 };
+
+// The overall deadline of a transfer of `bytes` bytes: the time it takes at
+// `minimumBytesPerSecond` (at least 1) plus `slackMs`, in milliseconds.
+qint64 transferDeadlineMs(qint64 bytes, qint64 minimumBytesPerSecond, qint64 slackMs = 60000);
 
 } // namespace velmaro::transfer

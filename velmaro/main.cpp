@@ -24,6 +24,9 @@ int main(int argc, char** argv)
     // A peer or an inherited output that closed must not end the run.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    // Read once and removed, so no program started from here (a spreadsheet, a companion)
+    // inherits the password.
+    velmaro::common::takeUpdatePasswordFromEnvironment();
     QApplication app(argc, argv);
     velmaro::common::gui::installQtTranslations(QCoreApplication::applicationDirPath());
     QApplication::setApplicationName(QStringLiteral("Velmaro"));

@@ -1,5 +1,6 @@
 #include "transfer/Inet.h"
 
+#include "common/Signature.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProgramFolder.h"
 #include "tests/support/ftp/LocalFtpServer.h"
@@ -232,8 +233,6 @@ TEST_F(InetTest, FailedRequestsEndInErrorState)
     const Case cases[] = {
         {"missing server file", u"/Software/missing.txt"_s, u"out.txt"_s, false,
          common::ErrorCode::NotFound},
-        {"wrong password", u"/Software/velmaro.txt"_s, u"out.txt"_s, true,
-         common::ErrorCode::Network},
         {"a folder where the local file should be", u"/Software/velmaro.txt"_s, u"sub"_s, false,
          common::ErrorCode::WriteFailed},
         {"a local path under a regular file", u"/Software/velmaro.txt"_s, u"old.txt/x"_s, false,
@@ -394,8 +393,14 @@ TEST_F(InetTest, DestroyingABusyComponentEndsItsTransfer)
     SUCCEED();
 }
 
-TEST_F(InetTest, PasswordComesFromTheEnvironmentByDefault)
+TEST(InetPassword, PasswordComesFromTheEnvironmentByDefault)
 {
+    TestProgramFolder folder;
+    LocalFtpServer::Options options;
+    options.tls = LocalFtpServer::Tls::Offered; // the password goes only over TLS
+    options.anonymous = false;
+    LocalFtpServer server(folder.serverRoot(), options);
+    ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
     ASSERT_TRUE(server.put(u"Software/velmaro.txt"_s, "abc"));
     Inet plain; // default password lookup
     QSignalSpy states(&plain, &Inet::stateChanged);
@@ -417,7 +422,7 @@ TEST(InetAnonymous, EmptyPasswordLogsInAnonymously)
 {
     TestProgramFolder folder;
     LocalFtpServer::Options options;
-    options.anonymous = true;
+    options.tls = LocalFtpServer::Tls::Offered; // the password goes only over TLS
     LocalFtpServer server(folder.serverRoot(), options);
     ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
     ASSERT_TRUE(server.put(u"Software/velmaro.txt"_s, "abc"));
@@ -457,7 +462,8 @@ TEST(InetPaths, SeparatorsAreTurnedForServerAndPlatform)
 #endif
 }
 
-// Explicit TLS against servers that offer it, require it or know nothing of it.
+// Explicit TLS against servers that offer it, require it or know nothing of it. The password
+// goes only over TLS; without it the login is anonymous.
 TEST(InetTls, TlsSettingDecidesWhetherTheLoginIsProtected)
 {
     struct Case
@@ -467,32 +473,40 @@ TEST(InetTls, TlsSettingDecidesWhetherTheLoginIsProtected)
         common::TlsMode client;
         bool completes;
         bool asksForTls;
+        bool sendsPassword;
+        bool wrongPassword = false;
     };
     const Case cases[] = {
+        {"a wrong password over TLS", LocalFtpServer::Tls::Offered, common::TlsMode::WhenOffered,
+         false, true, true, true},
         {"offered and wanted when offered", LocalFtpServer::Tls::Offered,
-         common::TlsMode::WhenOffered, true, true},
+         common::TlsMode::WhenOffered, true, true, true},
         {"offered and required", LocalFtpServer::Tls::Offered, common::TlsMode::Required, true,
-         true},
+         true, true},
         {"required by the server, off in the client", LocalFtpServer::Tls::Required,
-         common::TlsMode::Off, false, false},
-        {"a plain server and when-offered goes on in the clear", LocalFtpServer::Tls::None,
-         common::TlsMode::WhenOffered, true, true},
+         common::TlsMode::Off, false, false, false},
+        // A server (or a network in between) that refuses TLS never sees the password.
+        {"a plain server and when-offered logs in anonymously", LocalFtpServer::Tls::None,
+         common::TlsMode::WhenOffered, true, true, false},
         {"a plain server and required refuses to log in", LocalFtpServer::Tls::None,
-         common::TlsMode::Required, false, true},
-        {"off never asks", LocalFtpServer::Tls::Offered, common::TlsMode::Off, true, false},
+         common::TlsMode::Required, false, true, false},
+        {"off never asks and logs in anonymously", LocalFtpServer::Tls::Offered,
+         common::TlsMode::Off, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         TestProgramFolder folder;
         LocalFtpServer::Options options;
         options.tls = c.server;
+        options.anonymous = true;
+        options.logPasswords = true;
         LocalFtpServer server(folder.serverRoot(), options);
         ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
         ASSERT_TRUE(server.put(u"Software/velmaro.txt"_s, payload(70000)));
 
         Inet inet;
         inet.setTimeouts({5000, 5000});
-        const QString password = server.password();
+        const QString password = server.password() + (c.wrongPassword ? u"x"_s : QString());
         inet.setPasswordProvider([password](const QString&) { return password; });
         QSignalSpy spy(&inet, &Inet::stateChanged);
         ASSERT_TRUE(inet.get(server.address(c.client), u"/Software/velmaro.txt"_s,
@@ -502,14 +516,54 @@ TEST(InetTls, TlsSettingDecidesWhetherTheLoginIsProtected)
         if (c.completes) {
             EXPECT_EQ(folder.readWork(u"v.txt"_s), payload(70000));
         }
+        EXPECT_EQ(inet.lastError().detail.find(password.toStdString()), std::string::npos);
         const QStringList commands = server.commands();
-        EXPECT_EQ(commands.filter(u"AUTH"_s).isEmpty(), !c.asksForTls)
-            << commands.join(u" | "_s).toStdString();
-        if (c.client == common::TlsMode::Required) {
-            // The password is never sent unprotected: without TLS there is no login at all.
-            EXPECT_EQ(commands.filter(u"USER"_s).isEmpty(), !c.completes);
+        const QString log = commands.join(u" | "_s);
+        EXPECT_EQ(commands.filter(u"AUTH"_s).isEmpty(), !c.asksForTls) << log.toStdString();
+        EXPECT_EQ(log.contains(password), c.sendsPassword) << log.toStdString();
+        EXPECT_EQ(commands.contains(u"USER "_s + server.user()), c.sendsPassword);
+        if (c.completes && !c.sendsPassword) {
+            EXPECT_TRUE(commands.contains(u"USER anonymous"_s)) << log.toStdString();
         }
     }
+}
+
+// A GET hashes what it writes and ends at its cap and its deadline, whatever the server sends.
+TEST_F(InetTest, LimitsEndEndlessAndSlowTransfers)
+{
+    const QByteArray bytes = payload(300000);
+    ASSERT_TRUE(server.put(u"big.bin"_s, bytes));
+    common::Sha256 hash;
+    hash.add(bytes);
+    const QByteArray sha = hash.finish();
+
+    ASSERT_TRUE(inet.get(server.address(), u"/big.bin"_s, folder.workPath(u"exact.bin"_s),
+                         {bytes.size(), 0}));
+    EXPECT_EQ(runToEnd(), kCompleted);
+    EXPECT_EQ(inet.lastSha256(), sha);
+    EXPECT_EQ(inet.lastBytes(), bytes.size());
+
+    // One byte over the cap ends the transfer; nothing beyond the cap reaches the disk.
+    ASSERT_TRUE(
+        inet.get(server.address(), u"/big.bin"_s, folder.workPath(u"capped.bin"_s), {1000, 0}));
+    EXPECT_EQ(runToEnd(), kFailed);
+    EXPECT_EQ(inet.lastError().code, common::ErrorCode::Verification);
+    EXPECT_LE(QFileInfo(folder.workPath(u"capped.bin"_s)).size(), 1000);
+    EXPECT_TRUE(inet.lastSha256().isEmpty());
+
+    // A trickle that keeps the stall limit quiet still ends at the deadline.
+    LocalFtpServer::Behaviour trickle;
+    trickle.rateBytesPerSecond = 2000;
+    server.setBehaviour(trickle);
+    ASSERT_TRUE(inet.get(server.address(), u"/big.bin"_s, folder.workPath(u"slow.bin"_s),
+                         {bytes.size(), 1500}));
+    EXPECT_EQ(runToEnd(), kFailed);
+    EXPECT_EQ(inet.lastError().code, common::ErrorCode::Network);
+    EXPECT_EQ(inet.lastCurlCode(), 28);
+
+    EXPECT_EQ(transferDeadlineMs(80000, 8000), 70000);
+    EXPECT_EQ(transferDeadlineMs(0, 8000), 60000);
+    EXPECT_EQ(transferDeadlineMs(1500, 1000, 0), 1500);
 }
 
 } // namespace

@@ -63,6 +63,7 @@ LocalFtpServer::LocalFtpServer(const QString& root, Options options)
         {u"password"_s, m_options.password},
         {u"tls"_s, tlsText(m_options.tls)},
         {u"anonymous"_s, m_options.anonymous},
+        {u"log_passwords"_s, m_options.logPasswords},
     };
     m_process->write(QJsonDocument(config).toJson(QJsonDocument::Compact) + '\n');
     m_process->closeWriteChannel();

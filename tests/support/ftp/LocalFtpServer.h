@@ -14,8 +14,9 @@ class QProcess;
 namespace velmaro::test_support {
 
 // A real FTP server for tests: python3-pyftpdlib on 127.0.0.1 at a free port, serving `root`
-// read-only to one user with a password. The password reaches the server through its standard
-// input, never its command line. The server stops with the object.
+// read-only to one user with a password (and, unless told otherwise, to anonymous logins). The
+// password reaches the server through its standard input, never its command line. The server stops
+// with the object.
 //
 // It can misbehave on request (setBehaviour), for tests of a dead, slow or lying server; the
 // change applies from the next connection or command on.
@@ -33,7 +34,10 @@ public:
         QString user = QStringLiteral("velmaro");
         QString password = QStringLiteral("s3gret0 pw");
         Tls tls = Tls::None;
-        bool anonymous = false; // also serve the root read-only to an anonymous login
+        // Also serve the root read-only to an anonymous login: a client logs in so whenever the
+        // server offers no TLS, since the password never travels in the clear.
+        bool anonymous = true;
+        bool logPasswords = false; // commands() then holds the PASS lines with their argument
     };
 
     struct Behaviour
@@ -78,7 +82,8 @@ public:
 
     void setBehaviour(const Behaviour& behaviour);
 
-    // Every command received so far (the password left out), oldest first, e.g. "RETR x.txt".
+    // Every command received so far (the password left out unless logPasswords), oldest first,
+    // e.g. "RETR x.txt".
     QStringList commands() const;
     // The paths of the RETR commands received so far, as sent.
     QStringList retrieved() const;

@@ -17,7 +17,8 @@ so a test can change it while the server runs:
   only_path              when set, the transfer and SIZE misbehaviour touch only the file whose
                          path (relative to the root, "/" separated) is this one
   close_after_login      answer a good login, then close the control connection
-Every command except the password is appended to <control>/commands.log.
+Every command except the password is appended to <control>/commands.log; with "log_passwords"
+in the configuration the PASS lines are logged too, so a test can show that none arrived.
 """
 
 import json
@@ -140,7 +141,7 @@ if TLS_DTPHandler is not None:
         pass
 
 
-def make_handler(base, control):
+def make_handler(base, control, log_passwords=False):
     behaviour_file = os.path.join(control, "behaviour.json")
     log_file = os.path.join(control, "commands.log")
 
@@ -184,7 +185,7 @@ def make_handler(base, control):
 
         def pre_process_command(self, line, cmd, arg):
             self.reload_behaviour()
-            if cmd != "PASS":
+            if cmd != "PASS" or log_passwords:
                 with open(log_file, "a") as f:
                     f.write(line + "\n")
             return super().pre_process_command(line, cmd, arg)
@@ -260,7 +261,7 @@ def main():
         })
     else:
         base = FTPHandler
-    handler = make_handler(base, control)
+    handler = make_handler(base, control, config.get("log_passwords", False))
     handler.authorizer = authorizer
     handler.banner = "test server ready."
     handler.permit_foreign_addresses = False
