@@ -1,6 +1,7 @@
 #include "downloader/DownloaderWindow.h"
 
 #include "common/Clock.h"
+#include "common/Download.h"
 #include "common/ProcessLauncher.h"
 #include "common/ProductTable.h"
 #include "common/Settings.h"
@@ -17,6 +18,8 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace velmaro::downloader {
 
@@ -90,16 +93,6 @@ DownloaderWindow::DownloaderWindow(QString commandText,
             &DownloaderWindow::downloadStateChanged);
 }
 
-QString DownloaderWindow::temporaryFile() const
-{
-    return QDir(m_setup.workFolder).filePath(ProductTable::temporaryFileName(m_productName));
-}
-
-QString DownloaderWindow::signatureFile() const
-{
-    return temporaryFile() + u".sig"_s;
-}
-
 bool DownloaderWindow::start()
 {
     if (m_productName.isEmpty()) {
@@ -124,26 +117,102 @@ void DownloaderWindow::sizeStateChanged(int state)
     }
     m_expectedSize = sizeFromReply(m_services.inet1.getChunk(kSizeReplyChars));
     setCursor(Qt::WaitCursor);
+    // The signed list comes first: it says what may be downloaded at all.
+    m_phase = Phase::Manifest;
+    if (!fetchSmall(common::manifestServerPath(m_productName), m_productName.toLower() + u".json"_s,
+                    common::kSmallFileCap)) {
+        rejectDownload();
+    }
+}
+
+bool DownloaderWindow::fetchSmall(const QString& remote, const QString& stem, qint64 cap)
+{
+    m_smallFile = common::createDownloadFile(m_setup.workFolder, stem);
+    if (m_smallFile.isEmpty()) {
+        return false;
+    }
+    const DownloadLimits limits{
+        cap, common::transferDeadlineMs(cap, m_setup.minimumRate, m_setup.deadlineSlackMs)};
+    return m_services.inet2.get(remote, m_smallFile, limits).has_value();
+}
+
+void DownloaderWindow::manifestArrived()
+{
+    QFile in(m_smallFile);
+    const QByteArray signature = in.open(QIODevice::ReadOnly) ? in.read(64) : QByteArray();
+    in.close();
+    QFile::remove(m_smallFile);
+    m_smallFile.clear();
+    common::ManifestExpectation expected;
+    expected.product = m_productName;
+    expected.publicKeyBase64 = m_setup.publicKey;
+    expected.nowUtcSeconds = m_services.clock.utcSeconds();
+    expected.lowestSerial = common::readAcceptedSerial(m_setup.programFolder);
+    const common::ManifestCheck check =
+        common::checkReleaseManifest(m_manifestBytes, signature, expected);
+    const common::ManifestFile* program =
+        check.verdict == common::ManifestVerdict::Accepted ? check.manifest.find(
+            common::programEntryName(m_productName), common::FileKind::Program)
+                                                           : nullptr;
+    // Never an older program than the one installed.
+    if (program == nullptr
+        || common::isOlderVersion(program->version,
+                                  common::installedVersion(m_setup.programFolder))) {
+        rejectDownload();
+        return;
+    }
+    (void)common::recordAcceptedSerial(m_setup.programFolder, check.manifest.serial);
+    m_entry = *program;
+    if (program->size <= std::numeric_limits<std::int32_t>::max()) {
+        m_expectedSize = static_cast<std::int32_t>(program->size);
+    }
+    startDownload();
+}
+
+void DownloaderWindow::startDownload()
+{
+    const QFileInfo installed(
+        QDir(m_setup.programFolder).filePath(ProductTable::installedFileName(m_productName)));
+    // Beside the executable, so the install is one rename; never the executable's own name.
+    m_download = common::createDownloadFile(installed.absolutePath(), installed.fileName());
     m_phase = Phase::Downloading;
-    QFile::remove(temporaryFile());
-    // A download that cannot start never completes: the window waits until it is closed.
-    (void)m_services.inet2.execute(ProductTable::downloadCommand(m_productName, temporaryFile()));
+    const DownloadLimits limits{
+        m_entry->size,
+        common::transferDeadlineMs(m_entry->size, m_setup.minimumRate, m_setup.deadlineSlackMs)};
+    if (m_download.isEmpty()
+        || !m_services.inet2.get(ProductTable::serverPath(m_productName), m_download, limits)) {
+        rejectDownload();
+    }
 }
 
 void DownloaderWindow::downloadStateChanged(int state)
 {
-    if (m_phase == Phase::Downloading) {
+    if (m_phase == Phase::Manifest || m_phase == Phase::ManifestSignature) {
+        if (state == 11) {
+            rejectDownload();
+        } else if (state == 12 && m_phase == Phase::Manifest) {
+            QFile in(m_smallFile);
+            m_manifestBytes =
+                in.open(QIODevice::ReadOnly) ? in.read(common::kSmallFileCap) : QByteArray();
+            in.close();
+            QFile::remove(m_smallFile);
+            m_phase = Phase::ManifestSignature;
+            if (!fetchSmall(common::manifestServerPath(m_productName) + u".sig"_s,
+                            m_productName.toLower() + u".json.sig"_s, 64)) {
+                rejectDownload();
+            }
+        } else if (state == 12) {
+            manifestArrived();
+        }
+    } else if (m_phase == Phase::Downloading) {
         if (state == 5) {
             m_label1->setText(u"Download in corso...attendere"_s);
             m_timer1->start();
             m_startMs = m_services.clock.monotonicMilliseconds();
         } else if (state == 12) {
             downloadComplete();
-        }
-    } else if (m_phase == Phase::FetchingSignature) {
-        if (state == 12) {
-            signatureArrived();
         } else if (state == 11) {
+            // Cut, capped or out of time: nothing is installed and the product runs as it was.
             rejectDownload();
         }
     }
@@ -191,24 +260,16 @@ void DownloaderWindow::downloadComplete()
     m_label3->clear();
     m_label4->clear();
     unsetCursor();
-    m_phase = Phase::FetchingSignature;
-    QFile::remove(signatureFile());
-    const QString command =
-        u"GET "_s + ProductTable::signaturePath(m_productName) + u" "_s + signatureFile();
-    if (!m_services.inet2.execute(command)) {
-        rejectDownload();
-    }
-}
-
-void DownloaderWindow::signatureArrived()
-{
-    const common::Expected<QByteArray> verified =
-        readVerifiedDownload(temporaryFile(), m_expectedSize, signatureFile(), m_setup.publicKey);
-    QFile::remove(signatureFile());
-    if (!verified) {
+    if (!common::matchesEntry(m_services.inet2.lastBytes(), m_services.inet2.lastSha256(),
+                              *m_entry)) {
         rejectDownload();
         return;
     }
+    install();
+}
+
+void DownloaderWindow::install()
+{
     m_phase = Phase::Ended;
     InstallHooks hooks;
     hooks.waitOneSecond = m_services.waitOneSecond;
@@ -228,9 +289,11 @@ void DownloaderWindow::signatureArrived()
                           u"dell'applicazione... (anche 1 min)"_s);
         m_label1->repaint();
     };
-    InstallProcedure install(m_productName, m_setup.programFolder, temporaryFile(),
-                             m_services.launcher, std::move(hooks));
-    install.run(*verified);
+    InstallProcedure procedure(m_productName, m_setup.programFolder, m_download,
+                               m_services.launcher, std::move(hooks));
+    procedure.run();
+    // A download that could not be put in place is not kept for a later, unchecked install.
+    QFile::remove(m_download);
     end();
 }
 
@@ -238,9 +301,14 @@ void DownloaderWindow::rejectDownload()
 {
     m_phase = Phase::Ended;
     // Nothing unchecked is installed or left to be installed later; the product runs as it was.
+    m_timer1->stop();
+    unsetCursor();
     showDownloadError();
-    QFile::remove(temporaryFile());
-    QFile::remove(signatureFile());
+    for (const QString& file : {m_download, m_smallFile}) {
+        if (!file.isEmpty()) {
+            QFile::remove(file);
+        }
+    }
     const QString installed =
         QDir(m_setup.programFolder).filePath(ProductTable::installedFileName(m_productName));
     (void)m_services.launcher.startDetached(installed, {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ReleaseManifest.h"
 #include "downloader/ProgressDisplay.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -24,14 +26,17 @@ namespace velmaro::downloader {
 
 class Transfer;
 
-// Where Downloader works: the product's folder (its own), the work folder for the temporary
-// download, the public key that downloads must be signed with, the maker's web address.
+// Where Downloader works: the product's folder (its own), the work folder for the manifest, the
+// public key the manifest must be signed with, the maker's web address, the lowest transfer rate
+// (bytes per second) and the slack (ms) of the download's deadline.
 struct DownloaderSetup
 {
     QString programFolder;
     QString workFolder;
     QString publicKey;
     QString makerWeb;
+    qint64 minimumRate = 8000;
+    qint64 deadlineSlackMs = 60000;
 };
 
 // What Downloader talks to; everything must outlive the window.
@@ -41,17 +46,20 @@ struct DownloaderServices
     Transfer& inet2; // the download and its signature
     common::ProcessLauncher& launcher;
     common::gui::Dialogs& dialogs;
-    const common::Clock& clock;          // monotonic time for the elapsed time
+    const common::Clock& clock;          // monotonic time for the elapsed time, UTC for expiry
     std::function<void()> waitOneSecond; // the pause before an install retry
 };
 
 // The window of Downloader, `Form1`. start() sends the size query for a product of the table;
-// its reply starts the download into the work folder; `Timer1` shows the progress every 100 ms;
-// at completion the signature is fetched, the download checked (size and signature), installed
-// with retries, recorded in "Uso.dat" and the product started; then finished() is emitted. A
-// download that fails the check installs nothing: the download error is shown, the temporary
-// file deleted and the installed product started as it was. Closing the window emits finished()
-// at once.
+// its reply fetches the product's signed manifest ("/Software/p.json" and its ".sig") into the
+// work folder; an accepted one (signature, product, expiry, serial of "release.state") that lists
+// "\P.exe" as a program not older than the installed version ("Version.txt") starts the download
+// into a file of its own beside P.exe, capped at the listed size and timed by the minimum rate;
+// `Timer1` shows the progress every 100 ms; a download of the listed size and SHA-256 is installed
+// with retries, recorded in "Uso.dat" and the product started; then finished() is emitted.
+// Anything else (a failed transfer, a rejected manifest, other bytes) installs nothing: the
+// download error is shown, the downloads deleted and the installed product started as it was.
+// Closing the window emits finished() at once.
 class DownloaderWindow : public QWidget
 {
     Q_OBJECT
@@ -68,9 +76,8 @@ public:
 
     // The size that the size reply announced; 0 until then or when it held no number.
     std::int32_t expectedSize() const { return m_expectedSize; }
-    // The temporary download file of the product, in the work folder.
-    QString temporaryFile() const;
-    QString signatureFile() const;
+    // The running download of the product (beside its executable); empty before it starts.
+    QString temporaryFile() const { return m_download; }
 
 signals:
     // The program ends: after the product was started, or when the window was closed.
@@ -82,13 +89,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class Phase { Idle, Sizing, Downloading, FetchingSignature, Ended };
+    enum class Phase { Idle, Sizing, Manifest, ManifestSignature, Downloading, Ended };
 
     void sizeStateChanged(int state);
     void downloadStateChanged(int state);
     void showProgress();
+    bool fetchSmall(const QString& remote, const QString& stem, qint64 cap);
+    void manifestArrived();
+    void startDownload();
     void downloadComplete();
-    void signatureArrived();
+    void install();
     void rejectDownload();
     void end();
     void restoreCaption();
@@ -99,6 +109,10 @@ private:
     DownloaderServices m_services;
     Phase m_phase = Phase::Idle;
     std::int32_t m_expectedSize = 0;
+    QString m_smallFile; // the manifest or its signature on its way
+    QByteArray m_manifestBytes;
+    std::optional<common::ManifestFile> m_entry; // the program as the accepted manifest lists it
+    QString m_download;
     std::int64_t m_startMs = 0;
     ProgressDisplay m_progress;
 

@@ -23,7 +23,11 @@ public:
     ~InetTransfer() override;
 
     common::Expected<void> execute(const QString& command) override;
+    common::Expected<void>
+    get(const QString& remote, const QString& local, DownloadLimits limits) override;
     QString getChunk(int maxChars) override;
+    QByteArray lastSha256() const override;
+    qint64 lastBytes() const override;
 
     // The component itself, for time-outs and the password lookup.
     transfer::Inet& inet() { return *m_inet; }

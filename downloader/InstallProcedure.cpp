@@ -1,9 +1,9 @@
 #include "downloader/InstallProcedure.h"
 
+#include "common/Download.h"
 #include "common/ItemFile.h"
 #include "common/ProcessLauncher.h"
 #include "common/ProductTable.h"
-#include "common/Signature.h"
 #include "common/UsageStats.h"
 
 #include <QDir>
@@ -24,18 +24,6 @@ std::filesystem::path fsPath(const QString& file)
 {
     return std::filesystem::path(file.toStdU16String());
 }
-
-QByteArray readAll(const QString& file, bool* ok)
-{
-    QFile in(file);
-    *ok = QFileInfo(file).isFile() && in.open(QIODevice::ReadOnly);
-    return *ok ? in.readAll() : QByteArray();
-}
-
-constexpr QFileDevice::Permissions kExecutable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                 | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                 | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                 | QFileDevice::ExeOther;
 
 } // namespace
 
@@ -62,62 +50,6 @@ void runRetryUnit(const std::vector<std::function<bool()>>& steps,
             ++step;
         }
     }
-}
-
-common::Expected<QByteArray> readVerifiedDownload(const QString& temporaryFile,
-                                                  std::int64_t expectedBytes,
-                                                  const QString& signatureFile,
-                                                  const QString& publicKeyBase64)
-{
-    // Without a usable key the download is not even read.
-    if (const common::Expected<QByteArray> key = common::decodePublicKey(publicKeyBase64); !key) {
-        return key.error();
-    }
-    bool ok = false;
-    QByteArray bytes = readAll(temporaryFile, &ok);
-    if (!ok) {
-        return common::makeError(common::ErrorCode::ReadFailed, "cannot read the download");
-    }
-    if (expectedBytes > 0 && bytes.size() != expectedBytes) {
-        return common::makeError(common::ErrorCode::Verification,
-                                 "download has " + std::to_string(bytes.size())
-                                     + " bytes, the server announced "
-                                     + std::to_string(expectedBytes));
-    }
-    // The very bytes checked here are the ones installed: nothing can change them in between.
-    const common::Expected<void> verified =
-        common::verifyDataSignature(bytes, signatureFile, publicKeyBase64);
-    if (!verified) {
-        return verified.error();
-    }
-    return bytes;
-}
-
-bool replaceFileAtomically(const QString& target, const QByteArray& bytes)
-{
-    const QString copy = target + u".new"_s;
-    QFile::remove(copy);
-    QFile out(copy);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
-    const bool written = out.write(bytes) == bytes.size() && out.flush();
-    out.close();
-    bool readBack = false;
-    const bool same = written && readAll(copy, &readBack) == bytes && readBack;
-    const QFileInfo existing(target);
-    const bool permitted =
-        same
-        && QFile::setPermissions(copy, existing.isFile() ? existing.permissions() : kExecutable);
-    std::error_code error;
-    if (permitted) {
-        std::filesystem::rename(fsPath(copy), fsPath(target), error);
-    }
-    if (!permitted || error) {
-        QFile::remove(copy);
-        return false;
-    }
-    return true;
 }
 
 InstallProcedure::InstallProcedure(QString product,
@@ -149,13 +81,23 @@ QString InstallProcedure::usageFile() const
 
 bool InstallProcedure::backUp()
 {
+    if (m_replaced) {
+        return true; // the backup already holds the program that was installed before
+    }
     // With the original's permissions: a backup put back by hand must run as the original did.
     return common::copyFileAtomically(fsPath(installedPath()), fsPath(backupPath())).has_value();
 }
 
-bool InstallProcedure::replace(const QByteArray& bytes)
+bool InstallProcedure::replace()
 {
-    return replaceFileAtomically(installedPath(), bytes);
+    if (m_replaced) {
+        return true;
+    }
+    m_replaced =
+        common::installDownloadedFile(m_temporaryFile, installedPath(),
+                                      common::replacementPermissions(installedPath(), true))
+            .has_value();
+    return m_replaced;
 }
 
 bool InstallProcedure::startProduct()
@@ -163,13 +105,14 @@ bool InstallProcedure::startProduct()
     return m_launcher.startDetached(installedPath(), {});
 }
 
-void InstallProcedure::run(const QByteArray& verifiedBytes)
+void InstallProcedure::run()
 {
+    m_bytes = QFileInfo(m_temporaryFile).size();
     const common::ProductRow* row = ProductTable::find(m_product);
     const bool recordsUsage = row == nullptr || row->recordsUsage;
     std::vector<std::function<bool()>> unit = {
         [this] { return backUp(); },
-        [this, &verifiedBytes] { return replace(verifiedBytes); },
+        [this] { return replace(); },
     };
     if (!recordsUsage) {
         // This product's own policy: everything up to its start is retried.
@@ -197,17 +140,8 @@ void InstallProcedure::recordDownload()
     for (int i = 0; i < readFailures; ++i) {
         m_hooks.reportDownloadError();
     }
-    QFile download(m_temporaryFile);
-    const bool opened = download.open(QIODevice::ReadOnly);
-    if (!opened) {
-        m_hooks.reportDownloadError();
-    }
-    // The file is counted even when its length cannot be taken.
-    usage.stats.countDownload(opened ? download.size() : 0);
-    download.close();
-    if (!QFile::remove(m_temporaryFile)) {
-        m_hooks.reportDownloadError();
-    }
+    // The download itself became the installed executable; its size was taken before.
+    usage.stats.countDownload(m_bytes);
     if (!usage.stats.write(fsPath(usageFile()))) {
         m_hooks.reportDownloadError();
     }

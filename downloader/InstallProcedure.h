@@ -2,7 +2,6 @@
 
 #include "common/Expected.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -45,26 +44,13 @@ void runRetryUnit(const std::vector<std::function<bool()>>& steps,
                   RetryCounter& counter,
                   const InstallHooks& hooks);
 
-// The content of the temporary download file, checked before anything is installed: exactly
-// `expectedBytes` bytes when that is above 0, and the Ed25519 signature in `signatureFile`
-// (64 raw bytes) made for it with the key `publicKeyBase64`. Fails with Verification (size or
-// signature), InvalidArgument (no usable key), NotFound or ReadFailed.
-common::Expected<QByteArray> readVerifiedDownload(const QString& temporaryFile,
-                                                  std::int64_t expectedBytes,
-                                                  const QString& signatureFile,
-                                                  const QString& publicKeyBase64);
-
-// Replaces `target` by `bytes` in one step: a copy is written beside it (target + ".new"), read
-// back and compared, given the target's permissions (execute bits when there was no target) and
-// renamed over it. On failure the target is as it was and the copy is removed.
-bool replaceFileAtomically(const QString& target, const QByteArray& bytes);
-
 // The install and restart of one product after a verified download: backup P.exe -> P.exe.bak and
-// the atomic replacement of P.exe as a retry unit; then, for a product that records usage, the
-// bookkeeping in "Uso.dat" and the deletion of the temporary file (a failing step reports the
-// download error and the rest goes on); the restart text; the start of the installed executable
-// (no arguments). For Neskarot the retry unit runs to the end, start included, and neither
-// "Uso.dat" nor the temporary file is touched. Widget-free; every answer comes through the hooks.
+// the replacement of P.exe by the verified download (a file beside it, renamed over it in one
+// step, so the product never lacks its executable) as a retry unit; then, for a product that
+// records usage, the bookkeeping in "Uso.dat" (a failing step reports the download error and the
+// rest goes on); the restart text; the start of the installed executable (no arguments). For
+// Neskarot the retry unit runs to the end, start included, and "Uso.dat" is not touched.
+// Widget-free; every answer comes through the hooks.
 class InstallProcedure
 {
 public:
@@ -74,8 +60,8 @@ public:
                      common::ProcessLauncher& launcher,
                      InstallHooks hooks);
 
-    // Installs `verifiedBytes` (the checked content of the temporary file) and starts the product.
-    void run(const QByteArray& verifiedBytes);
+    // Installs the verified download `temporaryFile` and starts the product.
+    void run();
     // The failures counted by the last run.
     std::int16_t failureCount() const { return m_counter.count(); }
 
@@ -85,7 +71,7 @@ public:
 
 private:
     bool backUp();
-    bool replace(const QByteArray& bytes);
+    bool replace();
     bool startProduct();
     void recordDownload();
 
@@ -95,6 +81,8 @@ private:
     common::ProcessLauncher& m_launcher;
     InstallHooks m_hooks;
     RetryCounter m_counter;
+    qint64 m_bytes = 0;
+    bool m_replaced = false; // a retry after the replacement must not back up the new program
 };
 
 } // namespace velmaro::downloader

@@ -42,8 +42,9 @@ int main(int argc, char* argv[])
     common::SystemClock clock;
     downloader::DownloaderWindow window(
         commandText,
-        downloader::DownloaderSetup{programFolder, settings.workFolder(), settings.publicKey(),
-                                    settings.makerWeb()},
+        downloader::DownloaderSetup{programFolder, settings.downloadWorkFolder(programFolder),
+                                    settings.publicKey(), settings.makerWeb(),
+                                    settings.minimumRate()},
         downloader::DownloaderServices{inet1, inet2, launcher, dialogs, clock, [] {
                                            std::this_thread::sleep_for(std::chrono::seconds(1));
                                        }});

@@ -1,5 +1,6 @@
 #include "starter/Handover.h"
 
+#include "common/Download.h"
 #include "common/ItemFile.h"
 #include "common/ProcessLauncher.h"
 #include "common/ProductTable.h"
@@ -40,7 +41,43 @@ StarterCall splitCall(const QString& commandText)
     return StarterCall{commandText.left(bar), commandText.mid(bar + 1), true};
 }
 
-HandoverResult runHandover(const StarterCall& call, common::ProcessLauncher& launcher)
+namespace {
+
+// Removes a waiting version that is not the listed one, so it is never started or retried.
+void discardWaitingVersion(const QDir& folder)
+{
+    QFile::remove(folder.filePath(QString::fromUtf16(common::kNewVersionFileName)));
+    const QString manifest = folder.filePath(QString::fromUtf16(common::kNewVersionManifestName));
+    QFile::remove(manifest);
+    QFile::remove(manifest + u".sig"_s);
+}
+
+// Puts the checked "newversion.exe" in the place of `installed`, keeping a backup; false when
+// the rename failed and the installed executable is as it was.
+bool putInPlace(const QString& newVersion,
+                const QString& installed,
+                const QString& backup,
+                HandoverResult& result)
+{
+    if (QFileInfo(installed).isFile()) {
+        // With the original's permissions: a backup put back by hand must run as it did.
+        result.backedUp = common::copyFileAtomically(fsPath(installed), fsPath(backup)).has_value();
+        // The renamed file must start as the installed one did (execute bits on Unix).
+        QFile::setPermissions(newVersion, QFile::permissions(installed));
+    } else {
+        QFile::setPermissions(newVersion, QFile::permissions(newVersion) | QFileDevice::ExeOwner
+                                              | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    }
+    std::error_code error;
+    // One rename replaces the target in a single step: the executable is never missing.
+    std::filesystem::rename(fsPath(newVersion), fsPath(installed), error);
+    return !error;
+}
+
+} // namespace
+
+HandoverResult
+runHandover(const StarterCall& call, const QString& publicKey, common::ProcessLauncher& launcher)
 {
     HandoverResult result;
     if (!call.hasSeparator || call.folder.isEmpty()
@@ -53,21 +90,25 @@ HandoverResult runHandover(const StarterCall& call, common::ProcessLauncher& lau
     const QString backup = folder.filePath(ProductTable::backupFileName(call.product));
     const QString newVersion = folder.filePath(QString::fromUtf16(kNewVersionFileName));
 
+    const QString marker = folder.filePath(QString::fromUtf16(common::kFailedHandoverMarkerName));
+
     if (isPresent(newVersion)) {
-        if (QFileInfo(installed).isFile()) {
-            // With the original's permissions: a backup put back by hand must run as it did.
-            result.backedUp =
-                common::copyFileAtomically(fsPath(installed), fsPath(backup)).has_value();
-            // The renamed file must start as the installed one did (execute bits on Unix).
-            QFile::setPermissions(newVersion, QFile::permissions(installed));
+        if (!common::checkWaitingProgram(call.folder, call.product, publicKey,
+                                         common::installedVersion(call.folder))) {
+            result.refused = true;
+            discardWaitingVersion(folder);
+        } else if (putInPlace(newVersion, installed, backup, result)) {
+            result.installed = true;
+            QFile::remove(marker);
+            const QString manifest =
+                folder.filePath(QString::fromUtf16(common::kNewVersionManifestName));
+            QFile::remove(manifest);
+            QFile::remove(manifest + u".sig"_s);
         } else {
-            QFile::setPermissions(newVersion, QFile::permissions(newVersion) | QFileDevice::ExeOwner
-                                                  | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+            // Without the marker the product would hand over again at once, for ever.
+            result.failed = true;
+            (void)common::writeFileAtomically(fsPath(marker), "failed\n");
         }
-        std::error_code error;
-        // One rename replaces the target in a single step: the executable is never missing.
-        std::filesystem::rename(fsPath(newVersion), fsPath(installed), error);
-        result.installed = !error;
     }
     result.started = launcher.startDetached(installed, {});
     return result;

@@ -15,6 +15,7 @@ using common::gui::Dialogs;
 
 StarterWindow::StarterWindow(QString commandText,
                              const QString& makerWeb,
+                             QString publicKey,
                              common::ProcessLauncher& launcher,
                              common::gui::Dialogs& dialogs,
                              QWidget* parent)
@@ -22,6 +23,7 @@ StarterWindow::StarterWindow(QString commandText,
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                   | Qt::MSWindowsFixedSizeDialogHint)
     , m_commandText(std::move(commandText))
+    , m_publicKey(std::move(publicKey))
     , m_launcher(launcher)
     , m_dialogs(dialogs)
 {
@@ -59,7 +61,7 @@ void StarterWindow::runHandover()
 {
     m_timer1->stop();
     const StarterCall call = splitCall(m_commandText);
-    const HandoverResult result = starter::runHandover(call, m_launcher);
+    const HandoverResult result = starter::runHandover(call, m_publicKey, m_launcher);
     if (result.rejected) {
         m_dialogs.show(this, u"Errore"_s, callErrorText(call.product), Dialogs::Icon::Question,
                        Dialogs::Buttons::Ok);

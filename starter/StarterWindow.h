@@ -23,8 +23,10 @@ class StarterWindow : public QWidget
     Q_OBJECT
 
 public:
+    // `publicKey` (base64, [update] public_key) checks the manifest of a waiting new version.
     StarterWindow(QString commandText,
                   const QString& makerWeb,
+                  QString publicKey,
                   common::ProcessLauncher& launcher,
                   common::gui::Dialogs& dialogs,
                   QWidget* parent = nullptr);
@@ -41,6 +43,7 @@ private:
     void runHandover();
 
     QString m_commandText;
+    QString m_publicKey;
     common::ProcessLauncher& m_launcher;
     common::gui::Dialogs& m_dialogs;
     QLabel* m_label2 = nullptr;

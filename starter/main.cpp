@@ -31,7 +31,8 @@ int main(int argc, char* argv[])
         velmaro::common::Settings::load(QCoreApplication::applicationDirPath());
     velmaro::common::SystemProcessLauncher launcher;
     velmaro::common::gui::MessageBoxDialogs dialogs;
-    velmaro::starter::StarterWindow window(commandText, settings.makerWeb(), launcher, dialogs);
+    velmaro::starter::StarterWindow window(commandText, settings.makerWeb(), settings.publicKey(),
+                                           launcher, dialogs);
     QObject::connect(&window, &velmaro::starter::StarterWindow::finished, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);
     window.start();

@@ -514,11 +514,4 @@ void Inet::deliverFinished(const Result& result)
     }
 }
 
-qint64 transferDeadlineMs(qint64 bytes, qint64 minimumBytesPerSecond, qint64 slackMs)
-{
-    const qint64 rate = std::max<qint64>(1, minimumBytesPerSecond);
-    return std::max<qint64>(0, bytes) / rate * 1000
-           + (std::max<qint64>(0, bytes) % rate) * 1000 / rate + slackMs;
-}
-
 } // namespace velmaro::transfer

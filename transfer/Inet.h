@@ -144,8 +144,4 @@ private:
     qint64 m_lastBytes = 0;
 };
 
-// The overall deadline of a transfer of `bytes` bytes: the time it takes at
-// `minimumBytesPerSecond` (at least 1) plus `slackMs`, in milliseconds.
-qint64 transferDeadlineMs(qint64 bytes, qint64 minimumBytesPerSecond, qint64 slackMs = 60000);
-
 } // namespace velmaro::transfer

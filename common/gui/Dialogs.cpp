@@ -12,6 +12,8 @@ Dialogs::Answer MessageBoxDialogs::show(
 {
     QMessageBox box(parent);
     box.setWindowTitle(title);
+    // Texts may carry what a server sent: shown as they are, never as rich text or links.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case Icon::Information:

@@ -21,7 +21,7 @@ public:
         QWidget* parent, const QString& title, const QString& text, Icon icon, Buttons buttons) = 0;
 };
 
-// Real message boxes (QMessageBox).
+// Real message boxes (QMessageBox); the text is always plain text.
 class MessageBoxDialogs final : public Dialogs
 {
 public:

@@ -2,7 +2,7 @@
 // stand-in product that records its starts.
 #include "common/Clock.h"
 #include "common/ProcessLauncher.h"
-#include "common/Signature.h"
+#include "common/ReleaseManifest.h"
 #include "common/UsageStats.h"
 #include "downloader/DownloaderWindow.h"
 #include "downloader/InetTransfer.h"
@@ -10,6 +10,7 @@
 #include "tests/support/folders/TestProduct.h"
 #include "tests/support/folders/TestProgramFolder.h"
 #include "tests/support/ftp/LocalFtpServer.h"
+#include "tests/support/ftp/SignedRelease.h"
 #include "tests/support/qt/FakeDialogs.h"
 #include "transfer/Inet.h"
 
@@ -24,6 +25,7 @@ using namespace Qt::StringLiterals;
 using velmaro::common::UsageStats;
 using velmaro::test_support::FakeDialogs;
 using velmaro::test_support::LocalFtpServer;
+using velmaro::test_support::SignedRelease;
 using velmaro::test_support::TestProduct;
 using velmaro::test_support::TestProgramFolder;
 
@@ -37,7 +39,7 @@ class Installation
 public:
     explicit Installation(const QString& productName)
         : product(productName)
-        , keys(velmaro::common::generateSigningKeys())
+        , release(folder.serverRoot(), productName)
         , server(folder.serverRoot())
     {
         oldVersion = TestProduct::bytes("old");
@@ -48,15 +50,17 @@ public:
         folder.setSetting(u"update/url"_s, u"ftp://127.0.0.1:"_s + QString::number(server.port()));
         folder.setSetting(u"update/user"_s, server.user());
         folder.setSetting(u"update/tls"_s, u"off"_s);
-        folder.setSetting(u"update/public_key"_s, QString::fromLatin1(keys.publicKey.toBase64()));
+        folder.setSetting(u"update/public_key"_s, release.publicKey());
     }
 
-    // Puts `served` on the server with the signature of `signedBytes`.
-    void offer(const QByteArray& served, const QByteArray& signedBytes)
+    // Puts `served` on the server and lists `listedBytes` as the product's program in the signed
+    // manifest.
+    void offer(const QByteArray& served, const QByteArray& listedBytes)
     {
-        const QString path = u"Software/"_s + product + u"/"_s + product + u".exe"_s;
-        server.put(path, served);
-        server.put(path + u".sig"_s, *velmaro::common::signDetached(signedBytes, keys.secretKey));
+        release.manifest().version = u"1.00.32"_s;
+        release.list(velmaro::common::programEntryName(product), listedBytes,
+                     velmaro::common::FileKind::Program);
+        release.serveUnlisted(u"/"_s + product + u".exe"_s, served);
     }
 
     // Runs the real Downloader.exe from the program folder; false when it did not end in 30 s.
@@ -92,7 +96,7 @@ public:
 
     QString product;
     TestProgramFolder folder;
-    velmaro::common::SigningKeys keys;
+    SignedRelease release;
     LocalFtpServer server;
     QByteArray oldVersion;
     QByteArray newVersion;
@@ -102,14 +106,15 @@ public:
 // `dialogs`; the product is started for real.
 struct InProcessDownloader
 {
-    explicit InProcessDownloader(Installation& installation)
+    explicit InProcessDownloader(Installation& installation, qint64 deadlineSlackMs = 60000)
         : settings(velmaro::common::Settings::load(installation.folder.programFolder()))
         , inet1(settings.updateServer())
         , inet2(settings.updateServer())
         , window(installation.product,
                  velmaro::downloader::DownloaderSetup{installation.folder.programFolder(),
                                                       settings.workFolder(), settings.publicKey(),
-                                                      settings.makerWeb()},
+                                                      settings.makerWeb(), settings.minimumRate(),
+                                                      deadlineSlackMs},
                  velmaro::downloader::DownloaderServices{inet1, inet2, launcher, dialogs, clock,
                                                          [this] {
                                                              ++waits;
@@ -154,8 +159,10 @@ TEST(DownloaderEndToEnd, InstallsRecordsAndRestartsTheProduct)
     const TestProgramFolder& folder = installation.folder;
     EXPECT_EQ(folder.read(u"Velmaro.exe"_s), installation.newVersion);
     EXPECT_EQ(folder.read(u"Velmaro.exe.bak"_s), installation.oldVersion);
-    EXPECT_FALSE(folder.existsWork(u"Velmaro.exe"_s));
-    EXPECT_FALSE(folder.existsWork(u"Velmaro.exe.sig"_s));
+    EXPECT_EQ(folder.workEntries(), QStringList());
+    EXPECT_EQ(folder.entries().filter(u".tmp"_s), QStringList());
+    // The password was taken out of Downloader's environment: the product does not inherit it.
+    EXPECT_FALSE(folder.exists(u"inherited.txt"_s));
     const auto usage = UsageStats::read(folder.fsPath(u"Uso.dat"_s));
     ASSERT_TRUE(usage);
     EXPECT_EQ(usage->Uses, 3);
@@ -163,12 +170,12 @@ TEST(DownloaderEndToEnd, InstallsRecordsAndRestartsTheProduct)
     EXPECT_EQ(usage->DownloadedFiles, 5);
     EXPECT_FLOAT_EQ(usage->DownloadedMegabytes,
                     static_cast<float>(1.5 + installation.newVersion.size() / 1000000.0));
-    EXPECT_EQ(
-        installation.server.retrieved(),
-        (QStringList{u"Software/Velmaro/Velmaro.exe"_s, u"Software/Velmaro/Velmaro.exe.sig"_s}));
+    EXPECT_EQ(installation.server.retrieved(),
+              (QStringList{u"Software/velmaro.json"_s, u"Software/velmaro.json.sig"_s,
+                           u"Software/Velmaro/Velmaro.exe"_s}));
 }
 
-TEST(DownloaderEndToEnd, NeskarotLeavesItsTemporaryFileAndUsageAlone)
+TEST(DownloaderEndToEnd, NeskarotLeavesItsUsageAlone)
 {
     Installation installation(u"Neskarot"_s);
     ASSERT_TRUE(installation.server.isRunning());
@@ -180,23 +187,23 @@ TEST(DownloaderEndToEnd, NeskarotLeavesItsTemporaryFileAndUsageAlone)
     const TestProgramFolder& folder = installation.folder;
     EXPECT_EQ(folder.read(u"Neskarot.exe"_s), installation.newVersion);
     EXPECT_EQ(folder.read(u"Neskarot.exe.bak"_s), installation.oldVersion);
-    EXPECT_EQ(folder.readWork(u"Neskarot.exe"_s), installation.newVersion);
     EXPECT_EQ(folder.read(u"Uso.dat"_s), kUsage);
 }
 
 TEST(DownloaderEndToEnd, InstallsNothingUnchecked)
 {
-    enum class Served { Truncated, Tampered, Genuine };
+    enum class Served { Truncated, Tampered, Endless, Genuine };
     struct Case
     {
         const char* label;
         Served served;
-        bool signature;
+        bool listed;
     };
     const Case cases[] = {
         {"truncated on the server", Served::Truncated, true},
         {"tampered, same size", Served::Tampered, true},
-        {"no signature on the server", Served::Genuine, false},
+        {"endless data", Served::Endless, true},
+        {"no manifest on the server", Served::Genuine, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -207,10 +214,12 @@ TEST(DownloaderEndToEnd, InstallsNothingUnchecked)
             served.chop(served.size() / 2);
         } else if (c.served == Served::Tampered) {
             served[served.size() - 1] = 'X';
+        } else if (c.served == Served::Endless) {
+            served = QByteArray(50'000'000, 'E');
         }
         installation.offer(served, installation.newVersion);
-        if (!c.signature) {
-            installation.server.remove(u"Software/Velmaro/Velmaro.exe.sig"_s);
+        if (!c.listed) {
+            installation.server.remove(installation.release.manifestPath());
         }
         InProcessDownloader downloader(installation);
         ASSERT_TRUE(downloader.run());
@@ -222,33 +231,49 @@ TEST(DownloaderEndToEnd, InstallsNothingUnchecked)
         EXPECT_EQ(folder.read(u"Velmaro.exe"_s), installation.oldVersion);
         EXPECT_FALSE(folder.exists(u"Velmaro.exe.bak"_s));
         EXPECT_EQ(folder.read(u"Uso.dat"_s), kUsage);
-        EXPECT_FALSE(folder.existsWork(u"Velmaro.exe"_s));
+        EXPECT_EQ(folder.workEntries(), QStringList());
+        EXPECT_EQ(folder.entries().filter(u".tmp"_s), QStringList());
         const auto starts = installation.starts();
         ASSERT_EQ(starts.size(), 1U) << "the installed product starts as it was";
         EXPECT_EQ(starts[0].size, installation.oldVersion.size());
     }
 }
 
-TEST(DownloaderEndToEnd, ACutTransferInstallsNothingAndWaitsForTheUser)
+// A cut transfer and a trickle that would never end: both end within their limits with nothing
+// installed and the product started as it was.
+TEST(DownloaderEndToEnd, ACutOrTricklingTransferInstallsNothing)
 {
-    Installation installation(u"Velmaro"_s);
-    ASSERT_TRUE(installation.server.isRunning());
+    struct Case
+    {
+        const char* label;
+        LocalFtpServer::Behaviour behaviour;
+    };
     LocalFtpServer::Behaviour cut;
     cut.dropAfterBytes = 1000;
-    installation.server.setBehaviour(cut);
-    InProcessDownloader downloader(installation);
-    QSignalSpy states(&downloader.inet2, &velmaro::downloader::Transfer::stateChanged);
-    QSignalSpy finished(&downloader.window, &velmaro::downloader::DownloaderWindow::finished);
-    downloader.window.start();
-    QTRY_VERIFY_WITH_TIMEOUT(states.contains(QVariantList{11}), 30000);
-
-    EXPECT_EQ(finished.count(), 0) << "the window stays until it is closed";
-    EXPECT_EQ(downloader.dialogs.count(), 0);
-    downloader.window.close();
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(installation.folder.read(u"Velmaro.exe"_s), installation.oldVersion);
-    EXPECT_EQ(installation.folder.read(u"Uso.dat"_s), kUsage);
-    EXPECT_TRUE(TestProduct::starts(installation.folder.programFolder()).empty());
+    LocalFtpServer::Behaviour trickle;
+    trickle.rateBytesPerSecond = 2000;
+    trickle.onlyPath = u"Software/Velmaro/Velmaro.exe"_s;
+    const Case cases[] = {{"cut after 1000 bytes", cut}, {"a trickle of 2 kB/s", trickle}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Installation installation(u"Velmaro"_s);
+        ASSERT_TRUE(installation.server.isRunning());
+        // A big program, so the trickle outlasts its first burst.
+        installation.newVersion += QByteArray(300000, 'p');
+        installation.offer(installation.newVersion, installation.newVersion);
+        installation.server.setBehaviour(c.behaviour);
+        installation.folder.setSetting(u"update/min_rate"_s, 1000000);
+        InProcessDownloader downloader(installation, 1000);
+        ASSERT_TRUE(downloader.run());
+        EXPECT_EQ(downloader.dialogs.count(), 1);
+        EXPECT_EQ(installation.folder.read(u"Velmaro.exe"_s), installation.oldVersion);
+        EXPECT_EQ(installation.folder.read(u"Uso.dat"_s), kUsage);
+        EXPECT_EQ(installation.folder.entries().filter(u".tmp"_s), QStringList());
+        EXPECT_EQ(installation.folder.workEntries(), QStringList());
+        const auto starts = installation.starts();
+        ASSERT_EQ(starts.size(), 1U);
+        EXPECT_EQ(starts[0].size, installation.oldVersion.size());
+    }
 }
 
 TEST(DownloaderEndToEnd, RetriesAnUnwritableTargetUntilTheUserFreesIt)

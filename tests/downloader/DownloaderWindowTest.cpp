@@ -1,5 +1,6 @@
 #include "downloader/DownloaderWindow.h"
 
+#include "common/ReleaseManifest.h"
 #include "common/Signature.h"
 #include "common/UsageStats.h"
 #include "tests/downloader/FakeTransfer.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using velmaro::common::gui::Dialogs;
@@ -31,6 +33,9 @@ namespace {
 
 const QString kDownloadError = u"Si è verificato un errore durante la procedura di download"_s;
 
+// How the manifest that the rig serves differs from a good one.
+enum class Manifest { Good, OtherKey, Expired, OtherProduct, OlderProgram, Unlisted };
+
 // A Downloader window in a temporary program folder, on scripted transfers.
 class DownloaderRig
 {
@@ -40,6 +45,7 @@ public:
         keys = velmaro::common::generateSigningKeys();
         // the work folder does not exist yet: the size query's first state makes it
         work = folder.root() + u"/temp work"_s;
+        EXPECT_TRUE(folder.write(u"Version.txt"_s, "1.00.31 del 29/06/2013\r\n"));
         window = std::make_unique<DownloaderWindow>(
             product,
             DownloaderSetup{folder.programFolder(), work,
@@ -56,20 +62,11 @@ public:
         return window->findChild<T*>(name);
     }
     QString text(const QString& label) const { return child<QLabel>(label)->text(); }
-    QByteArray signatureOf(const QByteArray& bytes) const
-    {
-        return *velmaro::common::signDetached(bytes, keys.secretKey);
-    }
     bool writeTemporary(const QByteArray& bytes) const
     {
         QFile out(window->temporaryFile());
         return out.open(QIODevice::WriteOnly | QIODevice::Truncate)
                && out.write(bytes) == bytes.size();
-    }
-    bool writeSignature(const QByteArray& bytes) const
-    {
-        QFile out(window->signatureFile());
-        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
     }
     // Waits for the next tick of Timer1.
     bool nextTick() const
@@ -77,13 +74,44 @@ public:
         QSignalSpy tick(child<QTimer>(u"Timer1"_s), &QTimer::timeout);
         return tick.wait(2000);
     }
-    // Size query answered with `reply`, request sent.
-    void answerSize(const QString& reply)
+    // The signed manifest of Velmaro listing `program` (as `kind` says), and its signature.
+    std::pair<QByteArray, QByteArray> manifestOf(const QByteArray& program, Manifest kind) const
+    {
+        velmaro::common::ReleaseManifest manifest;
+        manifest.product = kind == Manifest::OtherProduct ? u"Kimu"_s : u"Velmaro"_s;
+        manifest.version = u"1.00.32"_s;
+        manifest.serial = 3;
+        // The rig's clock stands at 2026-06-01T10:00:00Z.
+        manifest.expiresUtcSeconds = kind == Manifest::Expired ? 1780300000 : 4102444800;
+        velmaro::common::Sha256 hash;
+        hash.add(program);
+        if (kind != Manifest::Unlisted) {
+            manifest.files.push_back(
+                {u"\\Velmaro.exe"_s, program.size(), hash.finish(),
+                 velmaro::common::FileKind::Program,
+                 kind == Manifest::OlderProgram ? u"1.00.30"_s : u"1.00.32"_s});
+        }
+        const QByteArray text = velmaro::common::releaseManifestText(manifest);
+        const auto& secret = kind == Manifest::OtherKey
+                                 ? velmaro::common::generateSigningKeys().secretKey
+                                 : keys.secretKey;
+        return {text, *velmaro::common::signDetached(text, secret)};
+    }
+    // Size query answered with `reply`, then the manifest listing `program`; the download's
+    // request is sent.
+    void answerSize(const QString& reply,
+                    const QByteArray& program = "new version",
+                    Manifest kind = Manifest::Good)
     {
         inet1.report(5);
         inet1.reply = reply;
         inet1.report(12);
-        inet2.report(5);
+        const auto [text, signature] = manifestOf(program, kind);
+        ASSERT_TRUE(inet2.complete(text));
+        ASSERT_TRUE(inet2.complete(signature));
+        if (kind == Manifest::Good) {
+            inet2.report(5);
+        }
     }
 
     TestProgramFolder folder;
@@ -120,14 +148,31 @@ TEST(DownloaderWindow, ShowsItsControlsAndSendsTheSizeQuery)
     EXPECT_TRUE(QFileInfo(rig.work).isDir()) << "made on every state change";
     EXPECT_TRUE(rig.inet2.commands.isEmpty());
 
-    ASSERT_TRUE(QFile(rig.window->temporaryFile()).open(QIODevice::WriteOnly)); // a stale one
     rig.inet1.reply = u"1048576\r\n"_s;
     rig.inet1.report(12);
     EXPECT_EQ(rig.window->expectedSize(), 1048576);
     EXPECT_EQ(rig.window->cursor().shape(), Qt::WaitCursor);
-    EXPECT_FALSE(QFile::exists(rig.window->temporaryFile()));
-    EXPECT_EQ(rig.inet2.commands,
-              QStringList{u"GET /Software/Velmaro/Velmaro.exe "_s + rig.work + u"/Velmaro.exe"_s});
+    // First the signed list, into a file of its own in the work folder.
+    ASSERT_EQ(rig.inet2.commands.size(), 1);
+    EXPECT_TRUE(rig.inet2.commands[0].startsWith(u"GET /Software/velmaro.json "_s + rig.work
+                                                 + u"/velmaro.json."_s));
+    EXPECT_EQ(rig.inet2.lastLimits.maxBytes, 1024 * 1024);
+
+    const auto [text, signature] = rig.manifestOf("new version", Manifest::Good);
+    ASSERT_TRUE(rig.inet2.complete(text));
+    ASSERT_EQ(rig.inet2.commands.size(), 2);
+    EXPECT_TRUE(rig.inet2.commands[1].startsWith(u"GET /Software/velmaro.json.sig "_s));
+    ASSERT_TRUE(rig.inet2.complete(signature));
+    // Then the program, capped at its listed size, beside the installed executable.
+    ASSERT_EQ(rig.inet2.commands.size(), 3);
+    EXPECT_EQ(rig.inet2.commands[2],
+              u"GET /Software/Velmaro/Velmaro.exe "_s + rig.window->temporaryFile());
+    EXPECT_TRUE(rig.window->temporaryFile().startsWith(rig.folder.path(u"Velmaro.exe."_s)));
+    EXPECT_EQ(rig.inet2.lastLimits.maxBytes, 11);
+    EXPECT_EQ(rig.inet2.lastLimits.deadlineMs, 60001);
+    EXPECT_EQ(rig.window->expectedSize(), 11) << "the listed size counts";
+    EXPECT_EQ(rig.folder.read(u"release.state"_s), "3\n");
+    EXPECT_EQ(QDir(rig.work).entryList(QDir::Files), QStringList());
 }
 
 TEST(DownloaderWindow, SendsNothingForANameOutsideTheTable)
@@ -158,13 +203,13 @@ TEST(DownloaderWindow, ShowsProgressFromTheGrowingFile)
 {
     DownloaderRig rig(u"Velmaro"_s);
     rig.window->start();
-    rig.answerSize(u"1048576"_s);
+    rig.answerSize(u"1048576"_s, QByteArray(1048576, 'n'));
     EXPECT_EQ(rig.text(u"Label1"_s), u"Download in corso...attendere"_s);
     ASSERT_TRUE(rig.child<QTimer>(u"Timer1"_s)->isActive());
 
-    ASSERT_TRUE(rig.nextTick()); // no file yet: only the bar shows, at 0
+    ASSERT_TRUE(rig.nextTick()); // an empty file yet: the bar shows at 0
     EXPECT_TRUE(rig.child<QProgressBar>(u"ProgressBar1"_s)->isVisible());
-    EXPECT_EQ(rig.text(u"Label3"_s), u""_s);
+    EXPECT_EQ(rig.child<QProgressBar>(u"ProgressBar1"_s)->value(), 0);
 
     ASSERT_TRUE(rig.writeTemporary(QByteArray(524288, 'x')));
     rig.folder.clock().advance(10.0);
@@ -186,7 +231,7 @@ TEST(DownloaderWindow, ShowsProgressFromTheGrowingFile)
     EXPECT_EQ(rig.window->windowTitle(), u"Downloader - by Corvanti"_s);
 }
 
-TEST(DownloaderWindow, InstallsASignedDownloadAndStartsTheProduct)
+TEST(DownloaderWindow, InstallsTheListedDownloadAndStartsTheProduct)
 {
     DownloaderRig rig(u"Velmaro"_s);
     ASSERT_TRUE(rig.folder.write(u"Velmaro.exe"_s, "old version"));
@@ -201,27 +246,17 @@ TEST(DownloaderWindow, InstallsASignedDownloadAndStartsTheProduct)
 
     rig.inet2.report(12);
     EXPECT_EQ(rig.child<QProgressBar>(u"ProgressBar1"_s)->value(), 100);
-    EXPECT_EQ(rig.text(u"Label1"_s), u"Download completo."_s);
     EXPECT_FALSE(rig.child<QTimer>(u"Timer1"_s)->isActive());
     EXPECT_EQ(rig.text(u"Label3"_s), u""_s);
     EXPECT_EQ(rig.text(u"Label4"_s), u""_s);
     EXPECT_EQ(rig.text(u"Label5"_s), elapsed);
     EXPECT_NE(rig.window->cursor().shape(), Qt::WaitCursor);
-    ASSERT_EQ(rig.inet2.commands.size(), 2);
-    EXPECT_EQ(rig.inet2.commands[1],
-              u"GET /Software/Velmaro/Velmaro.exe.sig "_s + rig.work + u"/Velmaro.exe.sig"_s);
-    EXPECT_EQ(rig.folder.read(u"Velmaro.exe"_s), "old version") << "nothing before the check";
-
-    ASSERT_TRUE(rig.writeSignature(rig.signatureOf(program)));
-    rig.inet2.report(5); // the signature request starts: no effect on the display
-    EXPECT_EQ(rig.text(u"Label1"_s), u"Download completo."_s);
-    rig.inet2.report(12);
+    ASSERT_EQ(rig.inet2.commands.size(), 3);
 
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(rig.folder.read(u"Velmaro.exe"_s), program);
     EXPECT_EQ(rig.folder.read(u"Velmaro.exe.bak"_s), "old version");
     EXPECT_FALSE(QFile::exists(rig.window->temporaryFile()));
-    EXPECT_FALSE(QFile::exists(rig.window->signatureFile()));
     EXPECT_EQ(
         rig.text(u"Label1"_s),
         u"Attendere qualche attimo per il riavvio automatico dell'applicazione... (anche 1 min)"_s);
@@ -233,18 +268,25 @@ TEST(DownloaderWindow, InstallsASignedDownloadAndStartsTheProduct)
     EXPECT_EQ(usage->DownloadedFiles, 1);
 }
 
-TEST(DownloaderWindow, InstallsNothingThatFailsTheCheck)
+// Other bytes, a cut transfer, or a manifest that is not accepted or does not list a newer
+// program: nothing installed, the download error, the product starts as it was.
+TEST(DownloaderWindow, InstallsNothingThatIsNotTheListedProgram)
 {
     struct Case
     {
         const char* label;
-        QByteArray download;
-        bool signatureArrives;
+        Manifest manifest;
+        QByteArray download; // empty: the transfer fails (cut, over its cap or out of time)
     };
     const Case cases[] = {
-        {"truncated", "new ver", true},
-        {"tampered, same size", "new vErsion", true},
-        {"no signature on the server", "new version", false},
+        {"truncated", Manifest::Good, "new ver"},
+        {"tampered, same size", Manifest::Good, "new vErsion"},
+        {"cut, capped or out of time", Manifest::Good, QByteArray()},
+        {"manifest signed with another key", Manifest::OtherKey, "new version"},
+        {"manifest expired", Manifest::Expired, "new version"},
+        {"manifest of another product", Manifest::OtherProduct, "new version"},
+        {"an older program than the installed one", Manifest::OlderProgram, "new version"},
+        {"the program not listed", Manifest::Unlisted, "new version"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -255,15 +297,17 @@ TEST(DownloaderWindow, InstallsNothingThatFailsTheCheck)
         const QByteArray before = rig.folder.read(u"Uso.dat"_s);
         QSignalSpy finished(rig.window.get(), &DownloaderWindow::finished);
         rig.window->start();
-        rig.answerSize(u"11"_s);
-        ASSERT_TRUE(rig.writeTemporary(c.download));
-        rig.inet2.report(12);
-        if (c.signatureArrives) {
-            // signed is the genuine program; the download differs from it
-            ASSERT_TRUE(rig.writeSignature(rig.signatureOf("new version")));
-            rig.inet2.report(12);
+        rig.answerSize(u"11"_s, "new version", c.manifest);
+        if (c.manifest == Manifest::Good) {
+            if (c.download.isEmpty()) {
+                ASSERT_TRUE(rig.writeTemporary("partial"));
+                rig.inet2.report(11);
+            } else {
+                ASSERT_TRUE(rig.writeTemporary(c.download));
+                rig.inet2.report(12);
+            }
         } else {
-            rig.inet2.report(11);
+            EXPECT_EQ(rig.inet2.commands.size(), 2) << "no program is fetched";
         }
         EXPECT_EQ(finished.count(), 1);
         ASSERT_EQ(rig.dialogs.count(), 1);
@@ -273,32 +317,11 @@ TEST(DownloaderWindow, InstallsNothingThatFailsTheCheck)
         EXPECT_EQ(rig.folder.read(u"Velmaro.exe"_s), "old version");
         EXPECT_FALSE(rig.folder.exists(u"Velmaro.exe.bak"_s));
         EXPECT_EQ(rig.folder.read(u"Uso.dat"_s), before);
-        EXPECT_FALSE(QFile::exists(rig.window->temporaryFile()));
-        EXPECT_FALSE(QFile::exists(rig.window->signatureFile()));
+        EXPECT_EQ(rig.folder.entries().filter(u".tmp"_s), QStringList());
+        EXPECT_EQ(QDir(rig.work).entryList(QDir::Files), QStringList());
         ASSERT_EQ(rig.launcher.count(), 1) << "the installed product starts as it was";
         EXPECT_EQ(rig.launcher.starts()[0].program, rig.folder.path(u"Velmaro.exe"_s));
     }
-}
-
-TEST(DownloaderWindow, AFailedDownloadKeepsTheWindowWaiting)
-{
-    DownloaderRig rig(u"Velmaro"_s);
-    ASSERT_TRUE(rig.folder.write(u"Velmaro.exe"_s, "old version"));
-    QSignalSpy finished(rig.window.get(), &DownloaderWindow::finished);
-    rig.window->start();
-    rig.answerSize(u"100"_s);
-    ASSERT_TRUE(rig.writeTemporary("partial"));
-    rig.inet2.report(11);
-    EXPECT_EQ(rig.text(u"Label1"_s), u"Download in corso...attendere"_s);
-    EXPECT_TRUE(rig.child<QTimer>(u"Timer1"_s)->isActive());
-    EXPECT_EQ(finished.count(), 0);
-
-    rig.window->close(); // closing ends the program; the partial file stays for the next attempt
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(rig.folder.read(u"Velmaro.exe"_s), "old version");
-    EXPECT_TRUE(QFile::exists(rig.window->temporaryFile()));
-    EXPECT_EQ(rig.launcher.count(), 0);
-    EXPECT_EQ(rig.dialogs.count(), 0);
 }
 
 TEST(DownloaderWindow, AsksTheWriteErrorQuestionAfterFiveSilentRetries)
@@ -314,10 +337,8 @@ TEST(DownloaderWindow, AsksTheWriteErrorQuestionAfterFiveSilentRetries)
     });
     const QByteArray program = "new version";
     rig.window->start();
-    rig.answerSize(QString::number(program.size()));
+    rig.answerSize(QString::number(program.size()), program);
     ASSERT_TRUE(rig.writeTemporary(program));
-    rig.inet2.report(12);
-    ASSERT_TRUE(rig.writeSignature(rig.signatureOf(program)));
     rig.inet2.report(12);
 
     EXPECT_EQ(rig.waits, 6);

@@ -14,7 +14,6 @@ using velmaro::common::ErrorCode;
 using velmaro::common::UsageStats;
 using velmaro::downloader::InstallHooks;
 using velmaro::downloader::InstallProcedure;
-using velmaro::downloader::readVerifiedDownload;
 using velmaro::downloader::RetryCounter;
 using velmaro::downloader::runRetryUnit;
 using velmaro::test_support::FakeProcessLauncher;
@@ -125,7 +124,7 @@ TEST_F(Install, ReplacesBacksUpRecordsAndStarts)
 {
     ASSERT_TRUE(folder.write(u"Uso.dat"_s, kUsage));
     ASSERT_TRUE(folder.write(u"Velmaro.exe.bak"_s, "older backup"));
-    procedure().run("new version");
+    procedure().run();
 
     EXPECT_EQ(folder.read(u"Velmaro.exe"_s), "new version");
     EXPECT_EQ(folder.read(u"Velmaro.exe.bak"_s), "old version");
@@ -143,16 +142,15 @@ TEST_F(Install, ReplacesBacksUpRecordsAndStarts)
                                              u"Velmaro.exe.bak"_s}));
 }
 
-TEST_F(Install, NeskarotKeepsItsTemporaryFileAndRecordsNothing)
+TEST_F(Install, NeskarotRecordsNothing)
 {
     ASSERT_TRUE(folder.write(u"Neskarot.exe"_s, "old version"));
     ASSERT_TRUE(folder.writeWork(u"Neskarot.exe"_s, "new version"));
     ASSERT_TRUE(folder.write(u"Uso.dat"_s, kUsage));
-    procedure(u"Neskarot"_s).run("new version");
+    procedure(u"Neskarot"_s).run();
 
     EXPECT_EQ(folder.read(u"Neskarot.exe"_s), "new version");
     EXPECT_EQ(folder.read(u"Neskarot.exe.bak"_s), "old version");
-    EXPECT_EQ(folder.readWork(u"Neskarot.exe"_s), "new version");
     EXPECT_EQ(folder.read(u"Uso.dat"_s), kUsage);
     EXPECT_EQ(hooks.errors, 0);
     EXPECT_EQ(launcher.count(), 1);
@@ -161,8 +159,9 @@ TEST_F(Install, NeskarotKeepsItsTemporaryFileAndRecordsNothing)
 TEST_F(Install, NeskarotRetriesItsStartToo)
 {
     ASSERT_TRUE(folder.write(u"Neskarot.exe"_s, "old version"));
+    ASSERT_TRUE(folder.writeWork(u"Neskarot.exe"_s, "new version"));
     launcher.setSucceeds(false);
-    procedure(u"Neskarot"_s).run("new version");
+    procedure(u"Neskarot"_s).run();
     // five silent retries, then the question, answered No: walk on to the end
     EXPECT_EQ(launcher.count(), 6);
     EXPECT_EQ(hooks.waits, 6);
@@ -210,7 +209,7 @@ TEST_F(Install, UsageFileMissingShortOrUnwritable)
         FakeProcessLauncher starts;
         InstallProcedure(u"Velmaro"_s, local.programFolder(), local.workPath(u"Velmaro.exe"_s),
                          starts, counting.hooks())
-            .run("new");
+            .run();
         EXPECT_EQ(counting.errors, c.errors);
         EXPECT_EQ(local.read(u"Velmaro.exe"_s), "new");
         EXPECT_EQ(starts.count(), 1) << "the product starts all the same";
@@ -224,21 +223,6 @@ TEST_F(Install, UsageFileMissingShortOrUnwritable)
     }
 }
 
-TEST_F(Install, ADownloadWhoseLengthCannotBeTakenStillCounts)
-{
-    ASSERT_TRUE(folder.write(u"Uso.dat"_s, kUsage));
-    // the temporary file went away after the check: its open and its deletion fail
-    InstallProcedure(u"Velmaro"_s, folder.programFolder(), folder.workPath(u"gone.exe"_s), launcher,
-                     hooks.hooks())
-        .run("new version");
-    EXPECT_EQ(hooks.errors, 2);
-    const UsageStats stats = usage();
-    EXPECT_EQ(stats.DownloadedFiles, 9);
-    EXPECT_FLOAT_EQ(stats.DownloadedMegabytes, 0.5F);
-    EXPECT_EQ(folder.read(u"Velmaro.exe"_s), "new version");
-    EXPECT_EQ(launcher.count(), 1);
-}
-
 TEST_F(Install, LockedExecutableIsRetriedThenAskedAndYesCompletes)
 {
     // A folder in the executable's place cannot be read or replaced, like a running program.
@@ -250,7 +234,7 @@ TEST_F(Install, LockedExecutableIsRetriedThenAskedAndYesCompletes)
         QDir(folder.path(u"Velmaro.exe"_s)).removeRecursively();
         folder.write(u"Velmaro.exe"_s, "old version");
     };
-    procedure().run("new version");
+    procedure().run();
 
     EXPECT_EQ(hooks.waits, 6);
     EXPECT_EQ(hooks.questions, 1);
@@ -261,10 +245,11 @@ TEST_F(Install, LockedExecutableIsRetriedThenAskedAndYesCompletes)
 
 TEST_F(Install, AFailedReplaceNeverLeavesTheProductWithoutItsExecutable)
 {
-    // The copy beside the target cannot be written: every replace fails after the backup worked.
-    ASSERT_TRUE(folder.write(u"Velmaro.exe.new/blocker"_s, "x"));
+    // The download went away after its check: every replace fails after the backup worked.
     hooks.answers = {false};
-    procedure().run("new version");
+    InstallProcedure(u"Velmaro"_s, folder.programFolder(), folder.workPath(u"gone.exe"_s), launcher,
+                     hooks.hooks())
+        .run();
 
     EXPECT_EQ(hooks.waits, 6);
     EXPECT_EQ(hooks.questions, 1);
@@ -273,68 +258,26 @@ TEST_F(Install, AFailedReplaceNeverLeavesTheProductWithoutItsExecutable)
     EXPECT_EQ(launcher.count(), 1) << "No walks on to the start of the old version";
 }
 
+// Once the new program is in place a retry (here of Neskarot's start) backs up nothing more: the
+// backup keeps the program installed before.
+TEST_F(Install, ARetryAfterTheReplaceKeepsTheOldBackup)
+{
+    ASSERT_TRUE(folder.write(u"Neskarot.exe"_s, "old version"));
+    ASSERT_TRUE(folder.writeWork(u"Neskarot.exe"_s, "new version"));
+    launcher.setSucceeds(false);
+    procedure(u"Neskarot"_s).run();
+    EXPECT_EQ(folder.read(u"Neskarot.exe"_s), "new version");
+    EXPECT_EQ(folder.read(u"Neskarot.exe.bak"_s), "old version");
+}
+
 TEST_F(Install, NoAtEveryQuestionWalksOnThroughEachFailingStep)
 {
     QDir(folder.programFolder()).remove(u"Velmaro.exe"_s);
     ASSERT_TRUE(folder.write(u"Velmaro.exe/locked"_s, "x"));
-    procedure().run("new version");
+    procedure().run();
     // six failures of the backup, No; the replace fails as well and counts as the seventh, No
     EXPECT_EQ(hooks.waits, 7);
     EXPECT_EQ(hooks.questions, 2);
     EXPECT_EQ(folder.read(u"Velmaro.exe/locked"_s), "x");
     EXPECT_FALSE(folder.exists(u"Velmaro.exe.new"_s));
-}
-
-TEST(VerifiedDownload, AcceptsOnlyTheAnnouncedSizeAndAGoodSignature)
-{
-    TestProgramFolder folder;
-    const auto keys = velmaro::common::generateSigningKeys();
-    const QString key = QString::fromLatin1(keys.publicKey.toBase64());
-    const QByteArray program = "the new program";
-    const QByteArray signature = *velmaro::common::signDetached(program, keys.secretKey);
-    const QByteArray otherSignature =
-        *velmaro::common::signDetached(program, velmaro::common::generateSigningKeys().secretKey);
-    QByteArray tampered = program;
-    tampered[4] = 'N';
-
-    struct Case
-    {
-        const char* label;
-        QByteArray download;
-        std::int64_t expected;
-        std::optional<QByteArray> signature;
-        QString key;
-        std::optional<ErrorCode> error;
-    };
-    const Case cases[] = {
-        {"good", program, program.size(), signature, key, std::nullopt},
-        {"no size announced: signature alone", program, 0, signature, key, std::nullopt},
-        {"truncated", program.left(10), program.size(), signature, key, ErrorCode::Verification},
-        {"truncated, size unknown", program.left(10), 0, signature, key, ErrorCode::Verification},
-        {"tampered, same size", tampered, program.size(), signature, key, ErrorCode::Verification},
-        {"signed with another key", program, program.size(), otherSignature, key,
-         ErrorCode::Verification},
-        {"short signature file", program, program.size(), signature.left(63), key,
-         ErrorCode::Verification},
-        {"no signature file", program, program.size(), std::nullopt, key, ErrorCode::NotFound},
-        {"no key configured", program, program.size(), signature, QString(),
-         ErrorCode::InvalidArgument},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        ASSERT_TRUE(folder.writeWork(u"P.exe"_s, c.download));
-        QFile::remove(folder.workPath(u"P.exe.sig"_s));
-        if (c.signature) {
-            ASSERT_TRUE(folder.writeWork(u"P.exe.sig"_s, *c.signature));
-        }
-        const auto result = readVerifiedDownload(folder.workPath(u"P.exe"_s), c.expected,
-                                                 folder.workPath(u"P.exe.sig"_s), c.key);
-        if (c.error) {
-            ASSERT_FALSE(result);
-            EXPECT_EQ(result.error().code, *c.error);
-        } else {
-            ASSERT_TRUE(result) << result.error().detail;
-            EXPECT_EQ(*result, program);
-        }
-    }
 }

@@ -15,6 +15,7 @@
 #include "downloader/InstallProcedure.h"
 #include "starter/Handover.h"
 #include "tests/hardening/CrashContent.h"
+#include "tests/support/ftp/SignedRelease.h"
 #include "velmaro/update/LiveUpdateFiles.h"
 
 #include <QByteArray>
@@ -108,20 +109,25 @@ int main(int argc, char** argv)
             (void)common::writeFileAtomically(file, update::localRecordText(record));
         } else if (mode == "install") {
             const std::string bytes = hardening::executableBytes(k);
-            const std::filesystem::path temporary = work / "Velmaro.exe";
+            // As Downloader leaves its verified download: beside the executable.
+            const std::filesystem::path temporary = program / "Velmaro.exe.download.tmp";
             writePlain(temporary, bytes);
             downloader::InstallProcedure install(QStringLiteral("Velmaro"), qs(program),
                                                  qs(temporary), launcher, hooks);
-            install.run(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+            install.run();
         } else if (mode == "starter") {
-            const std::filesystem::path temporary = work / "velmaro.tmp";
-            writePlain(temporary, hardening::executableBytes(k));
-            (void)update::replaceFile(qs(temporary), qs(program / "newversion.exe"));
+            // As the live update leaves it: the program beside the signed list that names it.
+            static test_support::SignedRelease release(qs(work));
+            const std::string bytes = hardening::executableBytes(k);
+            if (!release.storeWaitingProgram(
+                    qs(program), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
+                return 3;
+            }
             starter::StarterCall call;
             call.folder = qs(program);
             call.product = QStringLiteral("Velmaro");
             call.hasSeparator = true;
-            starter::runHandover(call, launcher);
+            starter::runHandover(call, release.publicKey(), launcher);
         } else if (mode == "plain") {
             // No writer of the programs: truncates and rewrites in place, for the test's own check,
             // slowly, so the short file lasts most of a generation and a busy machine still hits

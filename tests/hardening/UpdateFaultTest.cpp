@@ -16,6 +16,7 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProgramFolder.h"
 #include "tests/support/ftp/LocalFtpServer.h"
+#include "tests/support/ftp/SignedRelease.h"
 #include "tests/support/qt/FakeDialogs.h"
 #include "tests/support/qt/FakeProcessLauncher.h"
 #include "transfer/Inet.h"
@@ -24,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -242,13 +244,20 @@ TEST_P(Faults, VersionCheckAndLiveUpdateStayWhole)
     const QByteArray newRecord = common::quotedPairLine("\\Dati\\a.dat", "2").c_str();
     const QByteArray oldVersionFile = "\"1.00.31 del 29/06/2013\",\"come installato\"\r\n";
     const QByteArray versionFile = "\"1.00.32 del 01/01/2014\",\"nuova versione\"\r\n" + newRecord;
-    const common::SigningKeys keys = common::generateSigningKeys();
-
     // Every file of the chain, to aim the faults at; sizes as served.
-    const QStringList paths{u"Software/velmaro.txt"_s, u"Software/Velmaro/Dati/a.dat"_s,
-                            u"Software/Velmaro/Dati/a.dat.sig"_s, u"Software/Velmaro/Velmaro.exe"_s,
-                            u"Software/Velmaro/Velmaro.exe.sig"_s};
-    const std::vector<qint64> sizes{versionFile.size(), newData.size(), 64, newProgram.size(), 64};
+    const QStringList paths{u"Software/velmaro.txt"_s, u"Software/velmaro.json"_s,
+                            u"Software/velmaro.json.sig"_s, u"Software/Velmaro/Dati/a.dat"_s,
+                            u"Software/Velmaro/Velmaro.exe"_s};
+    std::vector<qint64> sizes;
+    {
+        TestProgramFolder sample;
+        test_support::SignedRelease release(sample.serverRoot());
+        release.manifest().version = u"1.00.32 del 01/01/2014"_s;
+        ASSERT_TRUE(release.publish(u"\\Dati\\a.dat"_s, newData));
+        ASSERT_TRUE(release.publish(u"/Velmaro.exe"_s, newProgram));
+        sizes = {versionFile.size(), QFileInfo(sample.serverPath(paths[1])).size(), 64,
+                 newData.size(), newProgram.size()};
+    }
     Tally tally;
     for (const Fault& fault : faultsOf(row.kind, paths, sizes, random)) {
         SCOPED_TRACE(fault.label);
@@ -260,13 +269,11 @@ TEST_P(Faults, VersionCheckAndLiveUpdateStayWhole)
         ASSERT_TRUE(folder.write(u"lastupdate.txt"_s, oldVersionFile));
         LocalFtpServer server(folder.serverRoot());
         ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
-        const auto put = [&](const QString& path, const QByteArray& bytes) {
-            ASSERT_TRUE(server.put(path, bytes));
-            ASSERT_TRUE(server.put(path + u".sig"_s, *common::signDetached(bytes, keys.secretKey)));
-        };
+        test_support::SignedRelease release(folder.serverRoot());
+        release.manifest().version = u"1.00.32 del 01/01/2014"_s;
         ASSERT_TRUE(server.put(paths[0], versionFile));
-        put(paths[1], newData);
-        put(paths[3], newProgram);
+        ASSERT_TRUE(release.publish(u"\\Dati\\a.dat"_s, newData));
+        ASSERT_TRUE(release.publish(u"/Velmaro.exe"_s, newProgram));
         server.setBehaviour(fault.behaviour);
 
         struct Ui final : update::UpdateUi
@@ -283,7 +290,7 @@ TEST_P(Faults, VersionCheckAndLiveUpdateStayWhole)
         env.workFolder = folder.workFolder();
         env.ownVersion = u"1.00.31 del 29/06/2013"_s;
         env.server = server.address();
-        env.publicKey = QString::fromLatin1(keys.publicKey.toBase64());
+        env.publicKey = release.publicKey();
         update::UpdateClient client(env, ui, launcher);
         for (transfer::Inet* inet : {&client.Inet1(), &client.Inet3(), &client.Inet6()}) {
             inet->setTimeouts(kTimeouts);
@@ -323,11 +330,12 @@ TEST_P(Faults, VersionCheckAndLiveUpdateStayWhole)
         }
         EXPECT_TRUE(whole) << "a.dat and its record disagree or hold unverified bytes";
         EXPECT_TRUE(lastWhole) << "lastupdate.txt: " << last.size() << " bytes";
-        EXPECT_TRUE(exeWhole) << "newversion.exe is not the signed program";
+        EXPECT_TRUE(exeWhole) << "newversion.exe is not the listed program";
         EXPECT_TRUE(installedUntouched);
         EXPECT_EQ(strayEntries(folder,
                                {u"Settings.ini"_s, u"Velmaro.exe"_s, u"Dati"_s, u"liveupdate.txt"_s,
-                                u"lastupdate.txt"_s, u"newversion.exe"_s, u"started.txt"_s}),
+                                u"lastupdate.txt"_s, u"newversion.exe"_s, u"newversion.json"_s,
+                                u"newversion.json.sig"_s, u"release.state"_s, u"started.txt"_s}),
                   QStringList());
         EXPECT_EQ(QDir(folder.path(u"Dati"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                   QStringList{u"a.dat"_s});
@@ -335,8 +343,9 @@ TEST_P(Faults, VersionCheckAndLiveUpdateStayWhole)
         if (newVersionPresent) {
             // The next start hands over to Starter, which puts the new program in place.
             test_support::FakeProcessLauncher starterLauncher;
-            const starter::HandoverResult handover = starter::runHandover(
-                starter::splitCall(folder.programFolder() + u"|Velmaro"_s), starterLauncher);
+            const starter::HandoverResult handover =
+                starter::runHandover(starter::splitCall(folder.programFolder() + u"|Velmaro"_s),
+                                     release.publicKey(), starterLauncher);
             EXPECT_TRUE(handover.installed);
             EXPECT_EQ(folder.read(u"Velmaro.exe"_s), newProgram);
             EXPECT_TRUE(productStarts(folder, u"Velmaro.exe"_s));
@@ -353,10 +362,15 @@ TEST_P(Faults, DownloaderInstallsOnlyTheVerifiedProgram)
     const QByteArray oldProgram = productBytes("old");
     const QByteArray newProgram = productBytes("new");
     const QByteArray usage = "3\r\n1\r\n2\r\n3\r\n0\r\n0\r\n0\r\n4\r\n1.5\r\n";
-    const common::SigningKeys keys = common::generateSigningKeys();
-    const QStringList paths{u"Software/Velmaro/Velmaro.exe"_s,
-                            u"Software/Velmaro/Velmaro.exe.sig"_s};
-    const std::vector<qint64> sizes{newProgram.size(), 64};
+    const QStringList paths{u"Software/velmaro.json"_s, u"Software/velmaro.json.sig"_s,
+                            u"Software/Velmaro/Velmaro.exe"_s};
+    std::vector<qint64> sizes;
+    {
+        TestProgramFolder sample;
+        test_support::SignedRelease release(sample.serverRoot());
+        ASSERT_TRUE(release.publish(u"/Velmaro.exe"_s, newProgram));
+        sizes = {QFileInfo(sample.serverPath(paths[0])).size(), 64, newProgram.size()};
+    }
     Tally tally;
     for (const Fault& fault : faultsOf(row.kind, paths, sizes, random)) {
         SCOPED_TRACE(fault.label);
@@ -366,13 +380,13 @@ TEST_P(Faults, DownloaderInstallsOnlyTheVerifiedProgram)
         ASSERT_TRUE(folder.write(u"Uso.dat"_s, usage));
         LocalFtpServer server(folder.serverRoot());
         ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
-        ASSERT_TRUE(server.put(paths[0], newProgram));
-        ASSERT_TRUE(server.put(paths[1], *common::signDetached(newProgram, keys.secretKey)));
+        test_support::SignedRelease release(folder.serverRoot());
+        ASSERT_TRUE(release.publish(u"/Velmaro.exe"_s, newProgram));
         server.setBehaviour(fault.behaviour);
         folder.setSetting(u"update/url"_s, u"ftp://127.0.0.1:"_s + QString::number(server.port()));
         folder.setSetting(u"update/user"_s, server.user());
         folder.setSetting(u"update/tls"_s, u"off"_s);
-        folder.setSetting(u"update/public_key"_s, QString::fromLatin1(keys.publicKey.toBase64()));
+        folder.setSetting(u"update/public_key"_s, release.publicKey());
 
         const common::Settings settings = common::Settings::load(folder.programFolder());
         downloader::InetTransfer inet1(settings.updateServer());
@@ -425,7 +439,7 @@ TEST_P(Faults, DownloaderInstallsOnlyTheVerifiedProgram)
                     || folder.read(u"Velmaro.exe.bak"_s) == oldProgram);
         EXPECT_TRUE(common::UsageStats::read(folder.fsPath(u"Uso.dat"_s)).has_value());
         EXPECT_EQ(strayEntries(folder, {u"Settings.ini"_s, u"Velmaro.exe"_s, u"Velmaro.exe.bak"_s,
-                                        u"Uso.dat"_s, u"started.txt"_s}),
+                                        u"Uso.dat"_s, u"started.txt"_s, u"release.state"_s}),
                   QStringList());
         EXPECT_TRUE(productStarts(folder, u"Velmaro.exe"_s));
     }

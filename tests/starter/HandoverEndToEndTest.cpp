@@ -1,12 +1,12 @@
 // The whole road of a declined new version: the live update fetches and checks it as
 // "newversion.exe", the next start of the real Velmaro.exe hands over to the real Starter.exe,
 // which puts it in place and starts it.
-#include "common/Signature.h"
 #include "common/UsageStats.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProduct.h"
 #include "tests/support/folders/TestProgramFolder.h"
 #include "tests/support/ftp/LocalFtpServer.h"
+#include "tests/support/ftp/SignedRelease.h"
 #include "tests/support/qt/FakeProcessLauncher.h"
 #include "transfer/Inet.h"
 #include "velmaro/update/UpdateClient.h"
@@ -20,6 +20,7 @@
 using namespace Qt::StringLiterals;
 using velmaro::test_support::FakeProcessLauncher;
 using velmaro::test_support::LocalFtpServer;
+using velmaro::test_support::SignedRelease;
 using velmaro::test_support::TestProduct;
 using velmaro::test_support::TestProgramFolder;
 
@@ -44,13 +45,14 @@ TEST(HandoverEndToEnd, DeclinedVersionIsInstalledByStarterAtTheNextStart)
     TestProgramFolder folder;
     LocalFtpServer server(folder.serverRoot());
     ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
-    const auto keys = velmaro::common::generateSigningKeys();
+    SignedRelease release(folder.serverRoot());
     const QByteArray newVersion = TestProduct::bytes("1.00.32");
     ASSERT_TRUE(
         server.put(u"Software/velmaro.txt"_s, "\"1.00.32 del 01/01/2014\",\"nuova versione\"\r\n"));
-    ASSERT_TRUE(server.put(u"Software/Velmaro/Velmaro.exe"_s, newVersion));
-    ASSERT_TRUE(server.put(u"Software/Velmaro/Velmaro.exe.sig"_s,
-                           *velmaro::common::signDetached(newVersion, keys.secretKey)));
+    release.manifest().version = u"1.00.32"_s;
+    ASSERT_TRUE(release.publish(u"/Velmaro.exe"_s, newVersion));
+    // Starter checks the waiting version with the installation's key.
+    folder.setSetting(u"update/public_key"_s, release.publicKey());
     const QString program = QStringLiteral(VELMARO_PROGRAM_DIR);
     ASSERT_TRUE(folder.copyIn(program + u"/Velmaro.exe"_s, u"Velmaro.exe"_s));
     ASSERT_TRUE(folder.copyIn(program + u"/Starter.exe"_s, u"Starter.exe"_s));
@@ -64,7 +66,7 @@ TEST(HandoverEndToEnd, DeclinedVersionIsInstalledByStarterAtTheNextStart)
         environment.workFolder = folder.workFolder();
         environment.ownVersion = u"1.00.31 del 29/06/2013"_s;
         environment.server = server.address();
-        environment.publicKey = QString::fromLatin1(keys.publicKey.toBase64());
+        environment.publicKey = release.publicKey();
         DecliningUi ui;
         FakeProcessLauncher launcher;
         velmaro::update::UpdateClient client(environment, ui, launcher);

@@ -1,8 +1,10 @@
 #include "starter/Handover.h"
 
 #include "common/ProductTable.h"
+#include "common/Signature.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProgramFolder.h"
+#include "tests/support/ftp/SignedRelease.h"
 #include "tests/support/qt/FakeProcessLauncher.h"
 
 #include <QDir>
@@ -10,11 +12,15 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
+using velmaro::common::SigningKeys;
 using velmaro::starter::HandoverResult;
 using velmaro::starter::runHandover;
 using velmaro::starter::splitCall;
 using velmaro::test_support::FakeProcessLauncher;
+using velmaro::test_support::SignedRelease;
 using velmaro::test_support::TestProgramFolder;
 
 namespace {
@@ -72,6 +78,16 @@ TEST(StarterCall, JoinsTheArgumentsWithSingleBlanks)
               u"/opt/Program Files/v|Velmaro"_s);
 }
 
+// Runs the hand-over of `product` in `folder` with the release's key.
+HandoverResult handOver(const TestProgramFolder& folder,
+                        const SignedRelease& release,
+                        FakeProcessLauncher& launcher,
+                        const QString& product = u"Velmaro"_s)
+{
+    return runHandover(splitCall(folder.programFolder() + u"|"_s + product), release.publicKey(),
+                       launcher);
+}
+
 TEST(Handover, InstallsTheNewVersionKeepingABackup)
 {
     struct Case
@@ -83,14 +99,14 @@ TEST(Handover, InstallsTheNewVersionKeepingABackup)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TestProgramFolder folder;
+        SignedRelease release(folder.serverRoot());
         ASSERT_TRUE(folder.write(u"Velmaro.exe"_s, "old version"));
-        ASSERT_TRUE(folder.write(u"newversion.exe"_s, "new version"));
+        ASSERT_TRUE(release.storeWaitingProgram(folder.programFolder(), "new version"));
         if (c.oldBackup) {
             ASSERT_TRUE(folder.write(u"Velmaro.exe.bak"_s, "older version"));
         }
         FakeProcessLauncher launcher;
-        const HandoverResult result =
-            runHandover(splitCall(folder.programFolder() + u"|Velmaro"_s), launcher);
+        const HandoverResult result = handOver(folder, release, launcher);
 
         EXPECT_FALSE(result.rejected);
         EXPECT_TRUE(result.backedUp);
@@ -111,13 +127,14 @@ TEST(Handover, InstallsTheNewVersionKeepingABackup)
 TEST(Handover, GivesTheNewVersionTheInstalledPermissions)
 {
     TestProgramFolder folder;
+    SignedRelease release(folder.serverRoot());
     ASSERT_TRUE(folder.write(u"Velmaro.exe"_s, "old"));
-    ASSERT_TRUE(folder.write(u"newversion.exe"_s, "new"));
+    ASSERT_TRUE(release.storeWaitingProgram(folder.programFolder(), "new"));
     const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                             | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
     ASSERT_TRUE(QFile::setPermissions(folder.path(u"Velmaro.exe"_s), executable));
     FakeProcessLauncher launcher;
-    runHandover(splitCall(folder.programFolder() + u"|Velmaro"_s), launcher);
+    handOver(folder, release, launcher);
     EXPECT_EQ(QFile::permissions(folder.path(u"Velmaro.exe"_s)) & 0x7077, executable & 0x7077);
     EXPECT_EQ(QFile::permissions(folder.path(u"Velmaro.exe.bak"_s)) & 0x7077, executable & 0x7077);
 }
@@ -156,7 +173,7 @@ TEST(Handover, TouchesNoFileWithoutAUsableCall)
         const auto before = snapshot(folder);
         FakeProcessLauncher launcher;
         const QString text = c.withBar ? folder.programFolder() + u"|"_s + c.product : c.product;
-        const HandoverResult result = runHandover(splitCall(text), launcher);
+        const HandoverResult result = runHandover(splitCall(text), QString(), launcher);
 
         EXPECT_EQ(result.rejected, c.rejected);
         EXPECT_FALSE(result.installed);
@@ -165,29 +182,91 @@ TEST(Handover, TouchesNoFileWithoutAUsableCall)
     }
 }
 
-TEST(Handover, LeavesALockedExecutableAndTheNewVersionForTheNextStart)
+// A hand-over that keeps failing must not make product and Starter start each other for ever.
+TEST(Handover, FailedRenameTwiceInARowLeavesAMarkerAndStartsTheProduct)
 {
     // A folder where the executable should be cannot be replaced, like a running program's file.
     TestProgramFolder folder;
+    SignedRelease release(folder.serverRoot());
     ASSERT_TRUE(folder.write(u"Velmaro.exe/inside"_s, "locked"));
-    ASSERT_TRUE(folder.write(u"newversion.exe"_s, "new version"));
+    ASSERT_TRUE(release.storeWaitingProgram(folder.programFolder(), "new version"));
     FakeProcessLauncher launcher;
-    const HandoverResult result =
-        runHandover(splitCall(folder.programFolder() + u"|Velmaro"_s), launcher);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const HandoverResult result = handOver(folder, release, launcher);
+        EXPECT_FALSE(result.installed);
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(folder.read(u"newversion.exe"_s), "new version");
+        EXPECT_TRUE(folder.exists(u"newversion.failed"_s));
+        EXPECT_EQ(folder.read(u"Velmaro.exe/inside"_s), "locked");
+        EXPECT_EQ(launcher.count(), attempt);
+    }
+}
 
-    EXPECT_FALSE(result.installed);
-    EXPECT_EQ(folder.read(u"newversion.exe"_s), "new version");
-    EXPECT_EQ(folder.read(u"Velmaro.exe/inside"_s), "locked");
-    EXPECT_EQ(launcher.count(), 1);
+// Only the program the stored, signed manifest lists is put in place; anything else is removed
+// and the installed version starts.
+TEST(Handover, RefusesANewVersionItsManifestDoesNotList)
+{
+    const SigningKeys stranger = velmaro::common::generateSigningKeys();
+    struct Case
+    {
+        const char* why;
+        std::function<void(TestProgramFolder&, SignedRelease&)> setUp;
+    };
+    const Case cases[] = {
+        {"no manifest beside it",
+         [](TestProgramFolder& f, SignedRelease&) {
+             ASSERT_TRUE(f.write(u"newversion.exe"_s, "new version"));
+         }},
+        {"other bytes than listed",
+         [](TestProgramFolder& f, SignedRelease& r) {
+             ASSERT_TRUE(r.storeWaitingProgram(f.programFolder(), "new version"));
+             ASSERT_TRUE(f.write(u"newversion.exe"_s, "new versioN"));
+         }},
+        // The running version's label stands in "Version.txt".
+        {"older than the installed version",
+         [](TestProgramFolder& f, SignedRelease& r) {
+             ASSERT_TRUE(f.write(u"Version.txt"_s, "1.00.31 del 29/06/2013\r\n"));
+             ASSERT_TRUE(r.storeWaitingProgram(f.programFolder(), "new version", u"1.00.30"_s));
+         }},
+        {"a serial below the accepted one",
+         [](TestProgramFolder& f, SignedRelease& r) {
+             ASSERT_TRUE(f.write(u"release.state"_s, "9\n"));
+             ASSERT_TRUE(r.storeWaitingProgram(f.programFolder(), "new version"));
+         }},
+        {"signed with another key",
+         [&stranger](TestProgramFolder& f, SignedRelease& r) {
+             ASSERT_TRUE(r.storeWaitingProgram(f.programFolder(), "new version"));
+             const QByteArray text = f.read(u"newversion.json"_s);
+             ASSERT_TRUE(f.write(u"newversion.json.sig"_s,
+                                 *velmaro::common::signDetached(text, stranger.secretKey)));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TestProgramFolder folder;
+        SignedRelease release(folder.serverRoot());
+        ASSERT_TRUE(folder.write(u"Velmaro.exe"_s, "installed"));
+        c.setUp(folder, release);
+        FakeProcessLauncher launcher;
+        const HandoverResult result = handOver(folder, release, launcher);
+        EXPECT_TRUE(result.refused);
+        EXPECT_FALSE(result.installed);
+        EXPECT_EQ(folder.read(u"Velmaro.exe"_s), "installed");
+        EXPECT_FALSE(folder.exists(u"newversion.exe"_s));
+        EXPECT_FALSE(folder.exists(u"newversion.json"_s));
+        EXPECT_FALSE(folder.exists(u"newversion.failed"_s));
+        EXPECT_EQ(launcher.count(), 1);
+    }
 }
 
 TEST(Handover, InstallsWhereNoExecutableWasYet)
 {
     TestProgramFolder folder;
-    ASSERT_TRUE(folder.write(u"newversion.exe"_s, "new version"));
+    SignedRelease release(folder.serverRoot(), u"Yox"_s);
+    ASSERT_TRUE(release.storeWaitingProgram(folder.programFolder(), "new version"));
     FakeProcessLauncher launcher;
-    const HandoverResult result =
-        runHandover(splitCall(folder.programFolder() + u"|Yox"_s), launcher);
+    const HandoverResult result = handOver(folder, release, launcher, u"Yox"_s);
     EXPECT_TRUE(result.installed);
     EXPECT_FALSE(result.backedUp);
     EXPECT_EQ(folder.read(u"Yox.exe"_s), "new version");

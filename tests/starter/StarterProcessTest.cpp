@@ -2,25 +2,33 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProduct.h"
 #include "tests/support/folders/TestProgramFolder.h"
+#include "tests/support/ftp/SignedRelease.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QSettings>
 #include <QThread>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using velmaro::test_support::SignedRelease;
 using velmaro::test_support::TestProduct;
 using velmaro::test_support::TestProgramFolder;
 
 namespace {
 
 // Runs Starter.exe from `folder` with `arguments`; false when it did not end within 20 s.
-bool runStarter(const TestProgramFolder& folder, const QStringList& arguments)
+bool runStarter(const TestProgramFolder& folder,
+                const QStringList& arguments,
+                const QString& password = QString())
 {
     QProcess starter;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    if (!password.isEmpty()) {
+        environment.insert(u"VELMARO_UPDATE_PASSWORD"_s, password);
+    }
     starter.setProcessEnvironment(environment);
     starter.start(folder.path(u"Starter.exe"_s), arguments);
     return starter.waitForFinished(20000) && starter.exitStatus() == QProcess::NormalExit;
@@ -46,9 +54,12 @@ TEST(StarterProcess, InstallsTheNewVersionAndStartsIt)
     const QByteArray oldVersion = TestProduct::bytes("old");
     const QByteArray newVersion = TestProduct::bytes("new version");
     ASSERT_TRUE(TestProduct::writeTo(folder.path(u"Velmaro.exe"_s), "old"));
-    ASSERT_TRUE(folder.write(u"newversion.exe"_s, newVersion));
+    SignedRelease release(folder.serverRoot());
+    ASSERT_TRUE(release.storeWaitingProgram(folder.programFolder(), newVersion));
+    folder.setSetting(u"update/public_key"_s, release.publicKey());
 
-    ASSERT_TRUE(runStarter(folder, {folder.programFolder() + u"|Velmaro"_s}));
+    // A password in the environment is read and removed: the product started does not inherit it.
+    ASSERT_TRUE(runStarter(folder, {folder.programFolder() + u"|Velmaro"_s}, u"pw"_s));
 
     const auto starts = startsIn(folder.programFolder());
     ASSERT_EQ(starts.size(), 1U);
@@ -58,6 +69,7 @@ TEST(StarterProcess, InstallsTheNewVersionAndStartsIt)
     EXPECT_EQ(folder.read(u"Velmaro.exe.bak"_s), oldVersion);
     EXPECT_EQ(folder.read(u"Velmaro.exe"_s), newVersion);
     EXPECT_FALSE(folder.exists(u"newversion.exe"_s));
+    EXPECT_FALSE(folder.exists(u"inherited.txt"_s));
 }
 
 TEST(StarterProcess, TakesAFolderWithBlanksFromSeveralArguments)
@@ -68,7 +80,10 @@ TEST(StarterProcess, TakesAFolderWithBlanksFromSeveralArguments)
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELMARO_PROGRAM_DIR "/Starter.exe"),
                             program + u"/Starter.exe"_s));
     ASSERT_TRUE(TestProduct::writeTo(program + u"/Velmaro.exe"_s, "old"));
-    ASSERT_TRUE(TestProduct::writeTo(program + u"/newversion.exe"_s, "brand new"));
+    SignedRelease release(base.serverRoot());
+    ASSERT_TRUE(release.storeWaitingProgram(program, TestProduct::bytes("brand new")));
+    QSettings(program + u"/Settings.ini"_s, QSettings::IniFormat)
+        .setValue(u"update/public_key"_s, release.publicKey());
 
     QProcess starter;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -2,6 +2,7 @@
 
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProgramFolder.h"
+#include "tests/support/ftp/SignedRelease.h"
 #include "tests/support/qt/FakeDialogs.h"
 #include "tests/support/qt/FakeProcessLauncher.h"
 
@@ -15,13 +16,14 @@ using velmaro::common::gui::Dialogs;
 using velmaro::starter::StarterWindow;
 using velmaro::test_support::FakeDialogs;
 using velmaro::test_support::FakeProcessLauncher;
+using velmaro::test_support::SignedRelease;
 using velmaro::test_support::TestProgramFolder;
 
 TEST(StarterWindow, ShowsItsCaptionLinesAndOneSecondTimer)
 {
     FakeProcessLauncher launcher;
     FakeDialogs dialogs;
-    StarterWindow window(u"/x|Velmaro"_s, u"www.corvanti.example"_s, launcher, dialogs);
+    StarterWindow window(u"/x|Velmaro"_s, u"www.corvanti.example"_s, QString(), launcher, dialogs);
     EXPECT_EQ(window.objectName(), u"Form1"_s);
     EXPECT_EQ(window.windowTitle(), u"Starter- by Corvanti"_s);
     const auto* label2 = window.findChild<QLabel*>(u"Label2"_s);
@@ -44,7 +46,7 @@ TEST(StarterWindow, EndsAtOnceOnAnEmptyCommandLine)
     ASSERT_TRUE(folder.write(u"Velmaro.exe"_s, "old"));
     FakeProcessLauncher launcher;
     FakeDialogs dialogs;
-    StarterWindow window(QString(), u"web"_s, launcher, dialogs);
+    StarterWindow window(QString(), u"web"_s, QString(), launcher, dialogs);
     EXPECT_FALSE(window.start());
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.findChild<QTimer*>(u"Timer1"_s)->isActive());
@@ -56,11 +58,13 @@ TEST(StarterWindow, EndsAtOnceOnAnEmptyCommandLine)
 TEST(StarterWindow, HandsOverOnceAfterTheTimer)
 {
     TestProgramFolder folder;
-    ASSERT_TRUE(folder.write(u"newversion.exe"_s, "new"));
+    SignedRelease release(folder.serverRoot());
+    ASSERT_TRUE(release.storeWaitingProgram(folder.programFolder(), "new"));
     ASSERT_TRUE(folder.write(u"Velmaro.exe"_s, "old"));
     FakeProcessLauncher launcher;
     FakeDialogs dialogs;
-    StarterWindow window(folder.programFolder() + u"|Velmaro"_s, u"web"_s, launcher, dialogs);
+    StarterWindow window(folder.programFolder() + u"|Velmaro"_s, u"web"_s, release.publicKey(),
+                         launcher, dialogs);
     QSignalSpy finished(&window, &StarterWindow::finished);
     EXPECT_TRUE(window.start());
     EXPECT_TRUE(window.isVisible());
@@ -81,7 +85,8 @@ TEST(StarterWindow, RejectsAProductItDoesNotKnowTouchingNothing)
     const QStringList before = folder.entries();
     FakeProcessLauncher launcher;
     FakeDialogs dialogs;
-    StarterWindow window(folder.programFolder() + u"|Quendal"_s, u"web"_s, launcher, dialogs);
+    StarterWindow window(folder.programFolder() + u"|Quendal"_s, u"web"_s, QString(), launcher,
+                         dialogs);
     QSignalSpy finished(&window, &StarterWindow::finished);
     window.start();
     ASSERT_TRUE(finished.wait(5000));

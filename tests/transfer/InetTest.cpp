@@ -560,10 +560,6 @@ TEST_F(InetTest, LimitsEndEndlessAndSlowTransfers)
     EXPECT_EQ(runToEnd(), kFailed);
     EXPECT_EQ(inet.lastError().code, common::ErrorCode::Network);
     EXPECT_EQ(inet.lastCurlCode(), 28);
-
-    EXPECT_EQ(transferDeadlineMs(80000, 8000), 70000);
-    EXPECT_EQ(transferDeadlineMs(0, 8000), 60000);
-    EXPECT_EQ(transferDeadlineMs(1500, 1000, 0), 1500);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "velmaro/update/LiveUpdateFiles.h"
 
 #include "common/ItemFile.h"
-#include "common/Signature.h"
 #include "velmaro/update/VersionCheck.h"
 
 #include <QDir>
@@ -228,6 +227,35 @@ QString discardedSignatureText()
     return u"file scartato, firma non valida..."_s;
 }
 
+QString interruptedText()
+{
+    return u"download interrotto"_s;
+}
+
+QString rejectedText(common::ManifestVerdict verdict)
+{
+    QString why;
+    switch (verdict) {
+    case common::ManifestVerdict::BadData:
+        why = u"elenco dei file non leggibile"_s;
+        break;
+    case common::ManifestVerdict::OtherProduct:
+        why = u"elenco dei file di un altro prodotto"_s;
+        break;
+    case common::ManifestVerdict::Expired:
+        why = u"elenco dei file scaduto"_s;
+        break;
+    case common::ManifestVerdict::OlderSerial:
+        why = u"elenco dei file più vecchio di quello già installato"_s;
+        break;
+    case common::ManifestVerdict::BadSignature:
+    case common::ManifestVerdict::Accepted:
+        why = u"firma non valida"_s;
+        break;
+    }
+    return u"aggiornamento rifiutato: "_s + why;
+}
+
 QString fileDoneText(int index, int count, std::string_view name)
 {
     return u"download file "_s + QString::number(index) + u" di "_s + QString::number(count)
@@ -246,28 +274,6 @@ common::Expected<void> replaceFile(const QString& source, const QString& target)
         return common::makeError(common::ErrorCode::WriteFailed, "cannot read the fetched file");
     }
     return common::writeFileAtomically(fsPath(target), *bytes);
-}
-
-InstallOutcome installVerified(const QString& source,
-                               const QString& signatureFile,
-                               const QString& publicKey,
-                               const QString& target,
-                               qint64* installedBytes)
-{
-    const common::Expected<std::string> bytes = common::readFileBytes(fsPath(source));
-    if (!bytes) {
-        return InstallOutcome::NotReplaced;
-    }
-    if (!common::verifyDataSignature(*bytes, signatureFile, publicKey)) {
-        return InstallOutcome::BadSignature;
-    }
-    if (!common::writeFileAtomically(fsPath(target), *bytes)) {
-        return InstallOutcome::NotReplaced;
-    }
-    if (installedBytes != nullptr) {
-        *installedBytes = static_cast<qint64>(bytes->size());
-    }
-    return InstallOutcome::Installed;
 }
 
 } // namespace velmaro::update

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Expected.h"
+#include "common/ReleaseManifest.h"
 
 #include <QString>
 
@@ -61,26 +62,12 @@ QString allCurrentText();          // nothing to fetch
 QString newVersionDownloadText();  // nothing to fetch, a declined version comes next
 QString filesFoundText(int count); // the files to fetch
 QString discardedOpenText();       // a target that could not be replaced
-QString discardedSignatureText();  // a file whose signature did not verify
+QString discardedSignatureText();  // a file that is not the one the signed manifest lists
+QString interruptedText();         // a transfer that failed or ran out of time: the chain ends
+// "aggiornamento rifiutato: " and why the manifest was not accepted; nothing is installed.
+QString rejectedText(common::ManifestVerdict verdict);
 QString fileDoneText(int index, int count, std::string_view name); // name in lower case
 QString allDoneText();                                             // the chain has ended
-
-// What became of a fetched file.
-enum class InstallOutcome {
-    Installed,    // verified and in place
-    BadSignature, // no key, no signature, or one that does not verify: target untouched
-    NotReplaced,  // verified, but the target could not be replaced (or `source` not read)
-};
-
-// Reads `source` once, checks those bytes against the detached signature in `signatureFile` and
-// the base64 `publicKey`, and writes the very same bytes over `target` (as
-// common::writeFileAtomically), so nothing can change the file between the check and the install.
-// `installedBytes`, when given, receives the size of what was installed.
-InstallOutcome installVerified(const QString& source,
-                               const QString& signatureFile,
-                               const QString& publicKey,
-                               const QString& target,
-                               qint64* installedBytes = nullptr);
 
 // Replaces `target` with the content of `source`: the bytes go to a new file in the target's
 // folder that is renamed over the target, so the target is the old file or the whole new one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ReleaseManifest.h"
 #include "common/Settings.h"
 #include "velmaro/update/LiveUpdateFiles.h"
 
@@ -7,19 +8,33 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velmaro::common {
+class Clock;
 class ProcessLauncher;
 class UsageStats;
 } // namespace velmaro::common
 
 namespace velmaro::transfer {
 class Inet;
-}
+struct TransferLimits;
+} // namespace velmaro::transfer
 
 namespace velmaro::update {
+
+// How the last check or live update ended.
+enum class UpdateOutcome {
+    None,        // nothing has ended yet
+    Unreachable, // the version file, the manifest or its signature could not be fetched
+    Rejected,    // the manifest was not accepted: nothing installed this time
+    AllCurrent,  // accepted, nothing to fetch
+    Done,        // accepted, every pending file handled
+    Interrupted, // a transfer of the live update failed or ran out of time
+    HandedOver,  // Downloader was started
+};
 
 // What the update client needs from the main window; every call on the window's thread.
 class UpdateUi
@@ -35,6 +50,9 @@ public:
     virtual void endWithoutShutDown() = 0;
     // The usage statistics of the run, where downloads are counted.
     virtual common::UsageStats& usageStats() = 0;
+    // A check and its live update have ended with `outcome` (the "Download" panel already holds
+    // the client's text for it, if any).
+    virtual void updateEnded(UpdateOutcome /*outcome*/) {}
 };
 
 // Where the update client works.
@@ -45,13 +63,24 @@ struct UpdateEnvironment
     QString ownVersion;    // ProgramVersion of the running program
     common::UpdateServer server;
     QString publicKey; // base64 Ed25519 key; empty: nothing fetched is ever installed
+    qint64 minimumRate = common::Settings::kDefaultMinimumRate; // bytes per second
+    qint64 deadlineSlackMs = 60000;       // added to every transfer's deadline
+    const common::Clock* clock = nullptr; // the wall clock for the manifest's expiry; null: system
 };
 
 // The version check and the live update of the main program: a chain of transfers on three
-// transfer components (Inet1 for the version file, Inet3 for data files, Inet6 for the new
-// executable), each step started by the completion of the one before. Widget-free; lives on the
-// window's thread. Every fetched file is installed only after its detached signature, fetched
-// from the server path + ".sig", verifies against the public key.
+// transfer components (Inet1 for the version file, the release manifest "/Software/velmaro.json"
+// and its signature; Inet3 for data files; Inet6 for the new executable), each step started by
+// the completion of the one before. Widget-free; lives on the window's thread.
+//
+// Nothing is installed unless the manifest is accepted (its signature verifies with the public
+// key, it is for "Velmaro", it has not expired, its serial is not below the one in
+// "release.state") and lists the file under its name and kind with the size and SHA-256 of the
+// bytes that arrived. Every download goes to a file of its own beside its target (the version
+// file and the manifest to the work folder), stops at its listed size + 1 byte (1 MiB for the
+// version file and the manifest) and at its deadline (size at the minimum rate plus the slack),
+// and is removed whenever it is not installed. The version offered is the manifest's; a new
+// executable is fetched only when the manifest lists one newer than the running program.
 class UpdateClient : public QObject
 {
     Q_OBJECT
@@ -81,32 +110,39 @@ public:
     std::int16_t CurrentFile() const { return m_currentFile; }
     // The last text this client gave the "Download" panel.
     QString lastDownloadText() const { return m_lastText; }
+    // How the last check or live update ended.
+    UpdateOutcome lastOutcome() const { return m_outcome; }
+    // The accepted manifest of the last check, if any.
+    const std::optional<common::ReleaseManifest>& acceptedManifest() const { return m_manifest; }
 
     // The three transfer components, for settings such as time-outs.
     transfer::Inet& Inet1() { return *m_inet1; }
     transfer::Inet& Inet3() { return *m_inet3; }
     transfer::Inet& Inet6() { return *m_inet6; }
 
-    // Work files: "velmaro.txt", "velmaro.tmp" and the signature beside it.
-    QString versionWorkFile() const;
-    QString tempFile() const;
-    QString tempSignatureFile() const;
+    // The file the running download is written to; empty when none runs.
+    QString currentDownloadFile() const;
 
 private:
-    enum class Phase { Idle, File, Signature };
+    enum class CheckPhase { Idle, VersionFile, Manifest, Signature };
 
     void onInet1(int state);
     void onInet3(int state);
     void onInet6(int state);
 
     void setText(const QString& text, bool paintNow);
+    // Fetches the next file of the check (the manifest, then its signature) into the work folder.
+    bool fetchCheckFile(const QString& remote, const QString& stem, qint64 cap);
+    void decide();
+    void endCheck(UpdateOutcome outcome);
     void sendDataFile();
-    // Installs the fetched file when its signature arrived and verifies, or discards it.
-    void finishDataFile(bool hasSignature);
+    void finishDataFile();
+    void discardDataFile(const QString& text);
     void nextDataFile();
     void sendNewVersion();
     void finishNewVersion();
-    void stopChain();
+    void stopChain(UpdateOutcome outcome);
+    transfer::TransferLimits limitsFor(qint64 bytes) const;
 
     UpdateEnvironment m_env;
     UpdateUi& m_ui;
@@ -118,11 +154,22 @@ private:
     std::int16_t m_newVersionDeclined = 0;
     std::vector<FileStamp> m_pending;
     std::vector<QString> m_pendingTargets;
+    std::vector<common::ManifestFile> m_pendingEntries;
     std::int16_t m_currentFile = 0;
-    Phase m_dataPhase = Phase::Idle;
-    Phase m_exePhase = Phase::Idle;
+    CheckPhase m_checkPhase = CheckPhase::Idle;
+    QString m_checkFile; // the download of the running check step
+    std::string m_versionBytes;
+    std::string m_versionDescription;
+    QByteArray m_manifestBytes;
+    QByteArray m_manifestSignature;
+    std::optional<common::ReleaseManifest> m_manifest;
+    QString m_dataFile; // the running data download
+    QString m_exeFile;  // the running executable download
+    bool m_dataRunning = false;
+    bool m_exeRunning = false;
     bool m_liveUpdateRunning = false;
     QString m_lastText;
+    UpdateOutcome m_outcome = UpdateOutcome::None;
 };
 
 } // namespace velmaro::update

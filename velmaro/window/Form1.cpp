@@ -1,6 +1,7 @@
 #include "velmaro/window/Form1.h"
 
 #include "common/Clock.h"
+#include "common/ItemFile.h"
 #include "common/ProcessLauncher.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
@@ -592,6 +593,20 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void Form1::tellFailedHandoverOnce(const QString& marker)
+{
+    QFile in(marker);
+    if (in.open(QIODevice::ReadOnly) && in.readAll().startsWith("told")) {
+        return;
+    }
+    in.close();
+    m_dialogs->show(this, u"Aggiornamento"_s,
+                    u"Non è stato possibile installare la nuova versione del programma: si "
+                    u"continua con la versione attuale."_s,
+                    common::gui::Dialogs::Icon::Information, common::gui::Dialogs::Buttons::Ok);
+    (void)common::writeFileAtomically(fsPath(marker), "told\n");
+}
+
 QString Form1::path(const QString& name) const
 {
     return QDir(m_programFolder).filePath(name);
@@ -608,7 +623,9 @@ bool Form1::startUp()
     common::createWorkFolder(m_workFolder);
 
     const QString newVersion = path(u"newversion.exe"_s);
-    if (isPresent(newVersion)) {
+    const QString failedMarker = path(u"newversion.failed"_s);
+    const bool handOverFailed = QFileInfo::exists(failedMarker);
+    if (isPresent(newVersion) && !handOverFailed) {
         const QString starter = path(u"Starter.exe"_s);
         // A Starter that cannot be started counts as missing: ending here would end every
         // later start too, while the new version waits for ever.
@@ -619,7 +636,12 @@ bool Form1::startUp()
             return false;
         }
     }
-    QFile::remove(newVersion);
+    if (isPresent(newVersion) && handOverFailed) {
+        // Starter could not put it in place: run as installed, keep it for a later attempt.
+        tellFailedHandoverOnce(failedMarker);
+    } else {
+        QFile::remove(newVersion);
+    }
 
     setWindowTitle(u"Velmaro - v. "_s + QString::fromLatin1(ProgramVersion) + u" - by Corvanti"_s);
 

@@ -145,6 +145,9 @@ private:
     engine::SiteInput siteInput() const;
     void endRun();
     QString path(const QString& name) const;
+    // Says once that a waiting new version could not be installed (the marker `marker` of
+    // Starter), then marks it as told.
+    void tellFailedHandoverOnce(const QString& marker);
 
     QString m_programFolder;
     QString m_workFolder;

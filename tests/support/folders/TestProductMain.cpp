@@ -1,6 +1,8 @@
 // A stand-in for a product in end-to-end tests: it appends one line to "started.txt" beside its
-// own executable, naming its file, its size in bytes and its arguments, then ends.
+// own executable, naming its file, its size in bytes and its arguments, then ends. When it was
+// started with VELMARO_UPDATE_PASSWORD in its environment it also writes "inherited.txt".
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,5 +22,8 @@ int main(int argc, char* argv[])
         log << '\t' << argv[i];
     }
     log << '\n';
+    if (std::getenv("VELMARO_UPDATE_PASSWORD") != nullptr) {
+        std::ofstream(self.parent_path() / "inherited.txt") << "password inherited\n";
+    }
     return 0;
 }

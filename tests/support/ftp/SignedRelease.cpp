@@ -1,6 +1,9 @@
 #include "tests/support/ftp/SignedRelease.h"
 
+#include "common/Download.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -30,9 +33,10 @@ QString liveUpdateName(const QString& name)
 
 SignedRelease::SignedRelease(QString serverRoot, QString product)
     : m_root(std::move(serverRoot))
+    , m_product(std::move(product))
     , m_keys(common::generateSigningKeys())
 {
-    m_manifest.product = std::move(product);
+    m_manifest.product = m_product;
     m_manifest.version = u"1.00.31"_s;
     m_manifest.serial = 1;
     m_manifest.expiresUtcSeconds = 4102444800; // 2100-01-01T00:00:00Z
@@ -45,12 +49,12 @@ QString SignedRelease::publicKey() const
 
 QString SignedRelease::manifestPath() const
 {
-    return common::manifestServerPath(m_manifest.product).mid(1);
+    return common::manifestServerPath(m_product).mid(1);
 }
 
 QString SignedRelease::filePath(const QString& name) const
 {
-    return u"Software/"_s + m_manifest.product + QString(name).replace(u'\\', u'/');
+    return u"Software/"_s + m_product + QString(name).replace(u'\\', u'/');
 }
 
 bool SignedRelease::list(const QString& name, const QByteArray& bytes, common::FileKind kind)
@@ -74,6 +78,30 @@ bool SignedRelease::publish(const QString& name, const QByteArray& bytes)
 bool SignedRelease::serveUnlisted(const QString& name, const QByteArray& bytes)
 {
     return writeFile(QDir(m_root).filePath(filePath(name)), bytes);
+}
+
+bool SignedRelease::storeWaitingProgram(const QString& programFolder,
+                                        const QByteArray& program,
+                                        const QString& version)
+{
+    if (!list(common::programEntryName(m_product), program, common::FileKind::Program)) {
+        return false;
+    }
+    m_manifest.files.back().version = version;
+    if (!sign()) {
+        return false;
+    }
+    const QDir folder(programFolder);
+    const QDir server(m_root);
+    const QString manifest = server.filePath(manifestPath());
+    QFile text(manifest);
+    QFile signature(manifest + u".sig"_s);
+    if (!text.open(QIODevice::ReadOnly) || !signature.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QString stored = folder.filePath(QString::fromUtf16(common::kNewVersionManifestName));
+    return writeFile(stored, text.readAll()) && writeFile(stored + u".sig"_s, signature.readAll())
+           && writeFile(folder.filePath(QString::fromUtf16(common::kNewVersionFileName)), program);
 }
 
 bool SignedRelease::sign()

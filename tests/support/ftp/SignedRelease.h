@@ -14,7 +14,8 @@ namespace velmaro::test_support {
 class SignedRelease
 {
 public:
-    // `serverRoot` is the folder the FTP server serves.
+    // `serverRoot` is the folder the FTP server serves. The paths stay those of `product` when
+    // the manifest's product is changed later.
     explicit SignedRelease(QString serverRoot, QString product = QStringLiteral("Velmaro"));
 
     // The public key as "Settings.ini" holds it (base64).
@@ -37,11 +38,19 @@ public:
     bool sign();
     bool signWith(const QByteArray& secretKey);
 
+    // Leaves `program` in `programFolder` as the live update does: "newversion.exe" beside the
+    // manifest that lists it as the product's program ("newversion.json" and its ".sig"), with
+    // `version` (empty: the manifest's).
+    bool storeWaitingProgram(const QString& programFolder,
+                             const QByteArray& program,
+                             const QString& version = QString());
+
     QString manifestPath() const; // relative to the server root
     QString filePath(const QString& name) const;
 
 private:
     QString m_root;
+    QString m_product;
     common::SigningKeys m_keys;
     common::ReleaseManifest m_manifest;
 };

@@ -124,6 +124,11 @@ TEST(LiveUpdateFiles, ServerPathAndPanelTexts)
     EXPECT_EQ(discardedOpenText(), u"file scartato, file aperto..."_s);
     EXPECT_EQ(discardedSignatureText(), u"file scartato, firma non valida..."_s);
     EXPECT_EQ(allDoneText(), u"download files completato"_s);
+    EXPECT_EQ(interruptedText(), u"download interrotto"_s);
+    EXPECT_EQ(rejectedText(common::ManifestVerdict::Expired),
+              u"aggiornamento rifiutato: elenco dei file scaduto"_s);
+    EXPECT_EQ(rejectedText(common::ManifestVerdict::BadSignature),
+              u"aggiornamento rifiutato: firma non valida"_s);
 }
 
 TEST(LiveUpdateFiles, ReplaceIsAllOrNothing)
@@ -157,61 +162,6 @@ TEST(LiveUpdateFiles, ReplaceIsAllOrNothing)
     EXPECT_EQ(folder.entries(), before) << "no half-written file is left behind";
     EXPECT_FALSE(replaceFile(folder.workPath(u"missing.tmp"_s), folder.path(u"plain.txt"_s)));
     EXPECT_EQ(folder.read(u"plain.txt"_s), "x");
-}
-
-} // namespace
-} // namespace velmaro::update
-
-namespace velmaro::update {
-namespace {
-
-TEST(LiveUpdateFiles, OnlyVerifiedBytesAreInstalled)
-{
-    TestProgramFolder folder;
-    const common::SigningKeys keys = common::generateSigningKeys();
-    const QString key = QString::fromLatin1(keys.publicKey.toBase64());
-    ASSERT_TRUE(folder.writeWork(u"velmaro.tmp"_s, "new data"));
-    ASSERT_TRUE(
-        folder.writeWork(u"velmaro.tmp.sig"_s, *common::signDetached("new data", keys.secretKey)));
-    ASSERT_TRUE(
-        folder.writeWork(u"bad.sig"_s, *common::signDetached("other data", keys.secretKey)));
-    ASSERT_TRUE(folder.write(u"Database.mdb"_s, "old"));
-    ASSERT_TRUE(folder.makeFolder(u"Locked.dat"_s));
-
-    struct Case
-    {
-        const char* why;
-        QString signature;
-        QString key;
-        QString target;
-        InstallOutcome outcome;
-        QByteArray content; // of the target afterwards; empty: not a file
-    };
-    const Case cases[] = {
-        {"a signature of other bytes", u"bad.sig"_s, key, u"Database.mdb"_s,
-         InstallOutcome::BadSignature, "old"},
-        {"no signature file", u"none.sig"_s, key, u"Database.mdb"_s, InstallOutcome::BadSignature,
-         "old"},
-        {"no key", u"velmaro.tmp.sig"_s, QString(), u"Database.mdb"_s, InstallOutcome::BadSignature,
-         "old"},
-        {"verified, target held",
-         u"velmaro.tmp.sig"_s,
-         key,
-         u"Locked.dat"_s,
-         InstallOutcome::NotReplaced,
-         {}},
-        {"verified", u"velmaro.tmp.sig"_s, key, u"Database.mdb"_s, InstallOutcome::Installed,
-         "new data"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        qint64 bytes = -1;
-        EXPECT_EQ(installVerified(folder.workPath(u"velmaro.tmp"_s), folder.workPath(c.signature),
-                                  c.key, folder.path(c.target), &bytes),
-                  c.outcome);
-        EXPECT_EQ(folder.read(c.target), c.content);
-        EXPECT_EQ(bytes, c.outcome == InstallOutcome::Installed ? 8 : -1);
-    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-#include "common/Signature.h"
+#include "common/ReleaseManifest.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProgramFolder.h"
 #include "tests/support/ftp/LocalFtpServer.h"
+#include "tests/support/ftp/SignedRelease.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -12,10 +13,11 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using velmaro::test_support::LocalFtpServer;
+using velmaro::test_support::SignedRelease;
 using velmaro::test_support::TestProgramFolder;
 
 // The real program over a TLS-only server: the start-up check finds the same version, and the
-// live update installs the signed file and refuses the one whose signature is not the maker's.
+// live update installs the listed file and refuses the one whose bytes are not the listed ones.
 TEST(ProgramUpdate, StartUpCheckInstallsOnlySignedFilesOverTls)
 {
     TestProgramFolder folder;
@@ -25,24 +27,20 @@ TEST(ProgramUpdate, StartUpCheckInstallsOnlySignedFilesOverTls)
     LocalFtpServer server(folder.serverRoot(), options);
     ASSERT_TRUE(server.isRunning()) << server.error().toStdString();
 
-    const auto keys = velmaro::common::generateSigningKeys();
-    const auto stranger = velmaro::common::generateSigningKeys();
+    SignedRelease release(folder.serverRoot());
     const QByteArray versionFile =
         "\"1.00.31 del 01/01/2020\",\"dati\"\r\n\"\\Leggimi.txt\",\"2020\"\r\n"
         "\"\\Altro.txt\",\"2020\"\r\n";
     ASSERT_TRUE(server.put(u"Software/velmaro.txt"_s, versionFile));
-    ASSERT_TRUE(server.put(u"Software/Velmaro/Leggimi.txt"_s, "firmato"));
-    ASSERT_TRUE(server.put(u"Software/Velmaro/Leggimi.txt.sig"_s,
-                           *velmaro::common::signDetached("firmato", keys.secretKey)));
-    ASSERT_TRUE(server.put(u"Software/Velmaro/Altro.txt"_s, "altro"));
-    ASSERT_TRUE(server.put(u"Software/Velmaro/Altro.txt.sig"_s,
-                           *velmaro::common::signDetached("altro", stranger.secretKey)));
+    ASSERT_TRUE(release.publish(u"\\Leggimi.txt"_s, "firmato"));
+    ASSERT_TRUE(release.list(u"\\Altro.txt"_s, "altro", velmaro::common::FileKind::Data));
+    ASSERT_TRUE(release.serveUnlisted(u"\\Altro.txt"_s, "diverso"));
 
     folder.setSetting(u"update/url"_s, u"ftp://127.0.0.1:"_s + QString::number(server.port()));
     folder.setSetting(u"update/user"_s, server.user());
     folder.setSetting(u"update/tls"_s, u"required"_s);
     folder.setSetting(u"update/ca_file"_s, server.certificateFile());
-    folder.setSetting(u"update/public_key"_s, QString::fromLatin1(keys.publicKey.toBase64()));
+    folder.setSetting(u"update/public_key"_s, release.publicKey());
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

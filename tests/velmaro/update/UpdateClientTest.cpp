@@ -1,10 +1,12 @@
 #include "velmaro/update/UpdateClient.h"
 
+#include "common/ReleaseManifest.h"
 #include "common/Signature.h"
 #include "common/UsageStats.h"
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProgramFolder.h"
 #include "tests/support/ftp/LocalFtpServer.h"
+#include "tests/support/ftp/SignedRelease.h"
 #include "tests/support/qt/FakeProcessLauncher.h"
 #include "transfer/Inet.h"
 
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using test_support::FakeProcessLauncher;
 using test_support::LocalFtpServer;
+using test_support::SignedRelease;
 using test_support::TestProgramFolder;
 
 constexpr char kOwnVersion[] = "1.00.31 del 29/06/2013";
@@ -54,6 +58,7 @@ public:
     }
     void endWithoutShutDown() override { ended = true; }
     common::UsageStats& usageStats() override { return stats; }
+    void updateEnded(UpdateOutcome outcome) override { outcomes.push_back(outcome); }
 
     QStringList textList() const
     {
@@ -66,6 +71,7 @@ public:
 
     std::vector<Text> texts;
     std::vector<Question> questions;
+    std::vector<UpdateOutcome> outcomes;
     bool answerYes = false;
     bool ended = false;
     common::UsageStats stats;
@@ -95,23 +101,21 @@ protected:
         env.workFolder = folder.workFolder();
         env.ownVersion = QString::fromLatin1(kOwnVersion);
         env.server = server.address();
-        env.publicKey = withKey ? QString::fromLatin1(keys.publicKey.toBase64()) : QString();
+        env.publicKey = withKey ? release.publicKey() : QString();
+        env.clock = &folder.clock();
+        env.minimumRate = minimumRate;
+        env.deadlineSlackMs = deadlineSlackMs;
         client = std::make_unique<UpdateClient>(env, ui, launcher);
         for (transfer::Inet* inet : {&client->Inet1(), &client->Inet3(), &client->Inet6()}) {
             inet->setTimeouts({5000, 2000});
         }
     }
 
-    // Puts a file on the server under /Software/Velmaro + name, with its signature beside it.
+    // Puts a file on the server under /Software/Velmaro + name, listed in the signed manifest
+    // (or not, with `sign` false).
     void publish(const QString& name, const QByteArray& bytes, bool sign = true)
     {
-        const QString path = u"Software/Velmaro"_s + QString(name).replace(u'\\', u'/');
-        ASSERT_TRUE(server.put(path, bytes));
-        if (sign) {
-            auto signature = common::signDetached(bytes, keys.secretKey);
-            ASSERT_TRUE(signature);
-            ASSERT_TRUE(server.put(path + u".sig"_s, *signature));
-        }
+        ASSERT_TRUE(sign ? release.publish(name, bytes) : release.serveUnlisted(name, bytes));
     }
 
     static QByteArray versionFile(const QString& label,
@@ -125,9 +129,18 @@ protected:
         return text.toUtf8();
     }
 
+    // The version file, and the signed manifest announcing `label` as its version.
     void offer(const QString& label, const std::vector<Entry>& entries = {})
     {
         ASSERT_TRUE(server.put(u"Software/velmaro.txt"_s, versionFile(label, entries)));
+        release.manifest().version = label;
+        ASSERT_TRUE(release.sign());
+    }
+
+    // Downloads left in the work folder or the program folder.
+    QStringList leftovers() const
+    {
+        return (folder.workEntries() + folder.entries()).filter(u".tmp"_s);
     }
 
     // Runs a check (or whatever is already running) until every transfer of the chain is over.
@@ -158,7 +171,9 @@ protected:
 
     TestProgramFolder folder;
     LocalFtpServer server{folder.serverRoot()};
-    common::SigningKeys keys = common::generateSigningKeys();
+    SignedRelease release{folder.serverRoot()};
+    qint64 minimumRate = common::Settings::kDefaultMinimumRate;
+    qint64 deadlineSlackMs = 60000;
     FakeUi ui;
     FakeProcessLauncher launcher;
     std::unique_ptr<UpdateClient> client;
@@ -197,7 +212,7 @@ TEST_F(UpdateClientTest, QuestionOnlyForAGreaterVersionNumber)
             EXPECT_EQ(ui.textList(), QStringList{u"tutti i files sono aggiornati"_s});
         }
         EXPECT_EQ(folder.read(u"lastupdate.txt"_s), server.read(u"Software/velmaro.txt"_s));
-        EXPECT_FALSE(folder.existsWork(u"velmaro.txt"_s));
+        EXPECT_EQ(leftovers(), QStringList());
         EXPECT_TRUE(launcher.starts().empty());
     }
 }
@@ -217,8 +232,11 @@ TEST_F(UpdateClientTest, YesHandsOverToDownloaderAndEndsAtOnce)
     EXPECT_EQ(launcher.starts()[0].arguments, QStringList{u"Velmaro"_s});
     EXPECT_TRUE(ui.ended);
     EXPECT_TRUE(ui.texts.empty()) << "no live update after the hand-over";
-    EXPECT_EQ(server.retrieved(), QStringList{u"Software/velmaro.txt"_s});
+    EXPECT_EQ(server.retrieved(),
+              (QStringList{u"Software/velmaro.txt"_s, u"Software/velmaro.json"_s,
+                           u"Software/velmaro.json.sig"_s}));
     EXPECT_EQ(folder.read(u"lastupdate.txt"_s), server.read(u"Software/velmaro.txt"_s));
+    EXPECT_EQ(client->lastOutcome(), UpdateOutcome::HandedOver);
 }
 
 TEST_F(UpdateClientTest, YesWithoutAStartableDownloaderFetchesTheVersionInTheBackground)
@@ -251,8 +269,12 @@ TEST_F(UpdateClientTest, NoFetchesTheFilesThenTheNewExecutable)
                                           u"download files completato"_s}));
     EXPECT_EQ(ui.stats.DownloadedFiles, 2);
     EXPECT_FLOAT_EQ(ui.stats.DownloadedMegabytes, static_cast<float>(12 + 300000) / 1000000.0F);
-    EXPECT_FALSE(folder.existsWork(u"velmaro.tmp"_s));
-    EXPECT_FALSE(folder.existsWork(u"velmaro.tmp.sig"_s));
+    EXPECT_EQ(leftovers(), QStringList());
+    // Starter finds the program with the signed list that names it.
+    EXPECT_EQ(folder.read(u"newversion.json"_s), server.read(u"Software/velmaro.json"_s));
+    EXPECT_EQ(folder.read(u"newversion.json.sig"_s), server.read(u"Software/velmaro.json.sig"_s));
+    EXPECT_EQ(folder.read(u"release.state"_s), "1\n");
+    EXPECT_EQ(ui.outcomes, std::vector<UpdateOutcome>{UpdateOutcome::Done});
 }
 
 TEST_F(UpdateClientTest, DownloadedMegabytesAreRoundedToSingleOnce)
@@ -281,35 +303,55 @@ TEST_F(UpdateClientTest, NothingToFetchWithADeclinedVersion)
     EXPECT_EQ(ui.stats.DownloadedFiles, 1);
 }
 
-TEST_F(UpdateClientTest, NewExecutableThatFailsItsCheckIsNeverWritten)
+TEST_F(UpdateClientTest, NewExecutableThatIsNotTheListedOneIsNeverWritten)
 {
     struct Case
     {
         const char* why;
-        bool sign;
-        bool tamper;
+        bool listed;
+        QByteArray served;
+        QString listedVersion; // empty: the manifest's
         bool withKey;
     };
     const Case cases[] = {
-        {"tampered on the server", true, true, true},
-        {"no signature on the server", false, false, true},
-        {"no key configured", true, false, false},
+        {"other bytes on the server", true, "MZ evil", QString(), true},
+        {"more bytes than listed", true, QByteArray(200000, 'M'), QString(), true},
+        {"not in the manifest", false, "MZ good", QString(), true},
+        // A known-vulnerable older build must never come back through a "newer" offer.
+        {"an older program under a newer offer", true, "MZ good", u"1.00.30"_s, true},
+        {"the running version again", true, "MZ good", u"1.00.31"_s, true},
+        {"no key configured", true, "MZ good", QString(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         ui = FakeUi();
-        server.remove(u"Software/Velmaro/Velmaro.exe.sig"_s);
-        offer(u"1.00.32 del 01/01/2014"_s);
-        publish(u"/Velmaro.exe"_s, "MZ good", c.sign);
-        if (c.tamper) {
-            ASSERT_TRUE(server.put(u"Software/Velmaro/Velmaro.exe"_s, "MZ evil"));
+        release.manifest().files.clear();
+        if (c.listed) {
+            ASSERT_TRUE(release.list(u"\\Velmaro.exe"_s, "MZ good", common::FileKind::Program));
+            release.manifest().files.back().version = c.listedVersion;
         }
+        ASSERT_TRUE(release.serveUnlisted(u"/Velmaro.exe"_s, c.served));
+        offer(u"1.00.32 del 01/01/2014"_s);
         makeClient(c.withKey);
         runCheck();
         EXPECT_FALSE(folder.exists(u"newversion.exe"_s));
+        EXPECT_FALSE(folder.exists(u"newversion.json"_s));
         EXPECT_EQ(ui.stats.DownloadedFiles, 0);
-        EXPECT_FALSE(folder.existsWork(u"velmaro.tmp"_s));
+        EXPECT_EQ(leftovers(), QStringList());
     }
+}
+
+TEST_F(UpdateClientTest, ProgramListedAsNewerIsFetchedWithItsManifest)
+{
+    publish(u"/Velmaro.exe"_s, "MZ good");
+    ASSERT_TRUE(folder.write(u"newversion.failed"_s, "1"));
+    offer(u"1.00.32 del 01/01/2014"_s);
+    makeClient();
+    runCheck();
+    EXPECT_EQ(folder.read(u"newversion.exe"_s), "MZ good");
+    EXPECT_TRUE(QFile::permissions(folder.path(u"newversion.exe"_s)) & QFileDevice::ExeOwner);
+    // A fresh version is a fresh attempt for Starter.
+    EXPECT_FALSE(folder.exists(u"newversion.failed"_s));
 }
 
 // Also the three-file case whose second file is \Database.mdb.
@@ -365,9 +407,9 @@ TEST_F(UpdateClientTest, StampsDecideWhatIsFetched)
     runCheck();
 
     EXPECT_EQ(server.retrieved(),
-              (QStringList{u"Software/velmaro.txt"_s, u"Software/Velmaro/Older.dat"_s,
-                           u"Software/Velmaro/Older.dat.sig"_s, u"Software/Velmaro/Case.dat"_s,
-                           u"Software/Velmaro/Case.dat.sig"_s}));
+              (QStringList{u"Software/velmaro.txt"_s, u"Software/velmaro.json"_s,
+                           u"Software/velmaro.json.sig"_s, u"Software/Velmaro/Older.dat"_s,
+                           u"Software/Velmaro/Case.dat"_s}));
     // The smaller stamp is raised in its old place; the name differing in case is a new line.
     EXPECT_EQ(record(), recordOf({{u"\\Equal.dat"_s, u"5"_s},
                                   {u"\\Older.dat"_s, u"5"_s},
@@ -420,63 +462,170 @@ TEST_F(UpdateClientTest, UnreplaceableTargetIsDiscardedAndTheRestGoesOn)
     EXPECT_TRUE(QFileInfo(folder.path(u"Database.mdb"_s)).isDir());
 }
 
-TEST_F(UpdateClientTest, DiscardedTargetLeavesTheTemporaryFileForTheNextFetch)
+TEST_F(UpdateClientTest, DiscardedTargetLeavesNoDownloadBehind)
 {
     offer(u"1.00.31"_s, {{u"\\Database.mdb"_s, u"1"_s}});
     publish(u"\\Database.mdb"_s, "the new database");
     ASSERT_TRUE(folder.makeFolder(u"Database.mdb"_s));
     makeClient();
     runCheck();
-    EXPECT_EQ(folder.readWork(u"velmaro.tmp"_s), "the new database");
+    EXPECT_EQ(leftovers(), QStringList());
     EXPECT_EQ(record(), QByteArray());
 }
 
-TEST_F(UpdateClientTest, FilesThatFailTheirSignatureAreNotInstalled)
+// A signed file served under another name, kind or size, or listed for a file the live update
+// must never write, is not installed; the rest goes on.
+TEST_F(UpdateClientTest, OnlyFilesAsTheManifestListsThemAreInstalled)
 {
     offer(u"1.00.31"_s, {{u"\\tampered.dat"_s, u"1"_s},
-                         {u"\\unsigned.dat"_s, u"1"_s},
+                         {u"\\unlisted.dat"_s, u"1"_s},
                          {u"\\truncated.dat"_s, u"1"_s},
-                         {u"\\badsig.dat"_s, u"1"_s},
+                         {u"\\longer.dat"_s, u"1"_s},
+                         {u"\\program.dat"_s, u"1"_s},
+                         {u"\\Settings.ini"_s, u"1"_s},
+                         {u"\\Starter.exe"_s, u"1"_s},
                          {u"\\good.dat"_s, u"1"_s}});
     publish(u"\\tampered.dat"_s, "original");
-    ASSERT_TRUE(server.put(u"Software/Velmaro/tampered.dat"_s, "0riginal"));
-    publish(u"\\unsigned.dat"_s, "no signature", false);
+    publish(u"\\unlisted.dat"_s, "signed once, served under another name", false);
+    ASSERT_TRUE(release.serveUnlisted(u"\\tampered.dat"_s, "0riginal"));
     publish(u"\\truncated.dat"_s, "the whole content");
-    ASSERT_TRUE(server.put(u"Software/Velmaro/truncated.dat"_s, "the whole"));
-    publish(u"\\badsig.dat"_s, "x");
-    ASSERT_TRUE(server.put(u"Software/Velmaro/badsig.dat.sig"_s, "short"));
+    ASSERT_TRUE(release.serveUnlisted(u"\\truncated.dat"_s, "the whole"));
+    publish(u"\\longer.dat"_s, "short");
+    ASSERT_TRUE(release.serveUnlisted(u"\\longer.dat"_s, QByteArray(500000, 'L')));
+    ASSERT_TRUE(release.list(u"\\program.dat"_s, "MZ", common::FileKind::Program));
+    ASSERT_TRUE(release.serveUnlisted(u"\\program.dat"_s, "MZ"));
+    // Even a signed manifest cannot make the live update replace the settings or a program.
+    publish(u"\\Settings.ini"_s, "[update]\npublic_key=\n");
+    ASSERT_TRUE(release.list(u"\\Starter.exe"_s, "MZ", common::FileKind::Data));
+    ASSERT_TRUE(release.serveUnlisted(u"\\Starter.exe"_s, "MZ"));
     publish(u"\\good.dat"_s, "good");
     ASSERT_TRUE(folder.write(u"tampered.dat"_s, "installed before"));
+    const QByteArray settings = folder.read(u"Settings.ini"_s);
     makeClient();
     runCheck();
 
     EXPECT_EQ(folder.read(u"tampered.dat"_s), "installed before");
-    for (const QString& name : {u"unsigned.dat"_s, u"truncated.dat"_s, u"badsig.dat"_s}) {
+    for (const QString& name : {u"unlisted.dat"_s, u"truncated.dat"_s, u"longer.dat"_s,
+                                u"program.dat"_s, u"Starter.exe"_s}) {
         EXPECT_FALSE(folder.exists(name)) << name.toStdString();
     }
+    EXPECT_EQ(folder.read(u"Settings.ini"_s), settings);
     EXPECT_EQ(folder.read(u"good.dat"_s), "good");
     EXPECT_EQ(record(), recordOf({{u"\\good.dat"_s, u"1"_s}}));
     const QStringList texts = ui.textList();
-    ASSERT_EQ(texts.size(), 11);
-    for (int i : {1, 3, 5, 7}) {
+    ASSERT_EQ(texts.size(), 9) << texts.join(u" | "_s).toStdString();
+    EXPECT_EQ(texts[0], u"rilevati 4 files da aggiornare, inizio download..."_s);
+    for (int i : {1, 3, 5}) {
         EXPECT_EQ(texts[i], u"file scartato, firma non valida..."_s) << i;
         EXPECT_TRUE(ui.texts[static_cast<std::size_t>(i)].paintNow);
     }
-    EXPECT_EQ(texts[9], u"download file 5 di 5 completato (\\good.dat)"_s);
+    EXPECT_EQ(texts[7], u"download file 4 di 4 completato (\\good.dat)"_s);
     EXPECT_EQ(ui.stats.DownloadedFiles, 1);
-    EXPECT_FALSE(folder.existsWork(u"velmaro.tmp"_s));
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_FALSE(server.retrieved().contains(u"Software/Velmaro/unlisted.dat"_s));
+    EXPECT_FALSE(server.retrieved().contains(u"Software/Velmaro/Settings.ini"_s));
 }
 
 TEST_F(UpdateClientTest, NothingIsInstalledWithoutAKey)
 {
-    offer(u"1.00.31"_s, {{u"\\Database.mdb"_s, u"1"_s}});
+    offer(u"1.00.32"_s, {{u"\\Database.mdb"_s, u"1"_s}});
     publish(u"\\Database.mdb"_s, "db");
     makeClient(false);
     runCheck();
     EXPECT_FALSE(folder.exists(u"Database.mdb"_s));
+    EXPECT_EQ(ui.textList(), QStringList{u"aggiornamento rifiutato: firma non valida"_s});
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_FALSE(server.retrieved().contains(u"Software/Velmaro/Database.mdb"_s));
+}
+
+// A manifest that is not accepted means no update this time; the panel says why.
+TEST_F(UpdateClientTest, RejectedManifestsInstallNothingAndSayWhy)
+{
+    const common::SigningKeys stranger = common::generateSigningKeys();
+    struct Case
+    {
+        const char* why;
+        std::function<void(SignedRelease&, TestProgramFolder&)> setUp;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a lower serial than the last accepted",
+         [](SignedRelease& r, TestProgramFolder& f) {
+             r.manifest().serial = 4;
+             ASSERT_TRUE(f.write(u"release.state"_s, "5\n"));
+             ASSERT_TRUE(r.sign());
+         },
+         u"aggiornamento rifiutato: elenco dei file più vecchio di quello già installato"_s},
+        // The injected clock stands at 2026-06-01T10:00:00Z.
+        {"expired an hour ago",
+         [](SignedRelease& r, TestProgramFolder&) {
+             r.manifest().expiresUtcSeconds = 1780304400;
+             ASSERT_TRUE(r.sign());
+         },
+         u"aggiornamento rifiutato: elenco dei file scaduto"_s},
+        {"for another product",
+         [](SignedRelease& r, TestProgramFolder&) {
+             r.manifest().product = u"Kimu"_s;
+             ASSERT_TRUE(r.sign());
+         },
+         u"aggiornamento rifiutato: elenco dei file di un altro prodotto"_s},
+        {"signed with another key",
+         [&stranger](SignedRelease& r, TestProgramFolder&) {
+             ASSERT_TRUE(r.signWith(stranger.secretKey));
+         },
+         u"aggiornamento rifiutato: firma non valida"_s},
+        {"no manifest on the server",
+         [this](SignedRelease& r, TestProgramFolder&) {
+             ASSERT_TRUE(server.remove(r.manifestPath()));
+         },
+         u"aggiornamento rifiutato: firma non valida"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(folder.write(u"lastupdate.txt"_s, "previous"));
+        QFile::remove(folder.path(u"release.state"_s));
+        ui = FakeUi();
+        release = SignedRelease(folder.serverRoot());
+        ASSERT_TRUE(server.put(u"Software/velmaro.txt"_s,
+                               versionFile(u"1.00.32"_s, {{u"\\Database.mdb"_s, u"1"_s}})));
+        publish(u"\\Database.mdb"_s, "db");
+        release.manifest().version = u"1.00.32"_s;
+        publish(u"/Velmaro.exe"_s, "MZ");
+        c.setUp(release, folder);
+        makeClient();
+        runCheck();
+        EXPECT_EQ(ui.textList(), QStringList{c.text});
+        EXPECT_EQ(ui.outcomes, std::vector<UpdateOutcome>{UpdateOutcome::Rejected});
+        EXPECT_TRUE(ui.questions.empty());
+        EXPECT_FALSE(folder.exists(u"Database.mdb"_s));
+        EXPECT_FALSE(folder.exists(u"newversion.exe"_s));
+        EXPECT_EQ(folder.read(u"lastupdate.txt"_s), "previous");
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+}
+
+TEST_F(UpdateClientTest, EndlessDataAndATrickleEndWithinTheirLimits)
+{
+    offer(u"1.00.31"_s, {{u"\\endless.dat"_s, u"1"_s}, {u"\\slow.dat"_s, u"1"_s}});
+    publish(u"\\endless.dat"_s, "ten bytes!");
+    ASSERT_TRUE(release.serveUnlisted(u"\\endless.dat"_s, QByteArray(20'000'000, 'E')));
+    publish(u"\\slow.dat"_s, QByteArray(200000, 'S'));
+    LocalFtpServer::Behaviour trickle;
+    trickle.rateBytesPerSecond = 2000;
+    trickle.onlyPath = u"Software/Velmaro/slow.dat"_s;
+    server.setBehaviour(trickle);
+    minimumRate = 1'000'000; // 200000 bytes may take 0.2 s
+    deadlineSlackMs = 1000;
+    makeClient();
+    runCheck();
+
+    EXPECT_FALSE(folder.exists(u"endless.dat"_s));
+    EXPECT_FALSE(folder.exists(u"slow.dat"_s));
     EXPECT_EQ(record(), QByteArray());
-    EXPECT_EQ(ui.textList()[1], u"file scartato, firma non valida..."_s);
-    EXPECT_FALSE(server.retrieved().contains(u"Software/Velmaro/Database.mdb.sig"_s));
+    EXPECT_EQ(ui.textList().back(), u"download interrotto"_s);
+    EXPECT_EQ(ui.outcomes, std::vector<UpdateOutcome>{UpdateOutcome::Interrupted});
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_EQ(ui.stats.DownloadedFiles, 0);
 }
 
 TEST_F(UpdateClientTest, HostileNamesAreSkippedAndTheRestInstalls)
@@ -500,8 +649,8 @@ TEST_F(UpdateClientTest, HostileNamesAreSkippedAndTheRestInstalls)
     EXPECT_EQ(folder.read(u"good.dat"_s), "good");
     EXPECT_EQ(record(), recordOf({{u"\\good.dat"_s, u"1"_s}}));
     EXPECT_EQ(server.retrieved(),
-              (QStringList{u"Software/velmaro.txt"_s, u"Software/Velmaro/good.dat"_s,
-                           u"Software/Velmaro/good.dat.sig"_s}));
+              (QStringList{u"Software/velmaro.txt"_s, u"Software/velmaro.json"_s,
+                           u"Software/velmaro.json.sig"_s, u"Software/Velmaro/good.dat"_s}));
     EXPECT_EQ(ui.textList().front(), u"rilevato 1 file da aggiornare, inizio download..."_s);
     EXPECT_EQ(QDir(folder.root()).entryList(QDir::Files), QStringList());
 }
@@ -527,18 +676,21 @@ TEST_F(UpdateClientTest, EntriesTheRecordCannotHoldAreSkipped)
     EXPECT_EQ(ui.stats.DownloadedFiles, 0);
 }
 
-TEST_F(UpdateClientTest, FailedTransfersStopTheChainSilently)
+TEST_F(UpdateClientTest, FailedTransferEndsTheChainWithItsOutcome)
 {
     offer(u"1.00.31"_s,
           {{u"\\a.dat"_s, u"1"_s}, {u"\\missing.dat"_s, u"1"_s}, {u"\\c.dat"_s, u"1"_s}});
     publish(u"\\a.dat"_s, "a");
+    ASSERT_TRUE(release.list(u"\\missing.dat"_s, "m", common::FileKind::Data));
     publish(u"\\c.dat"_s, "c");
     makeClient();
     runCheck();
     // The first file stays installed and recorded; the chain stopped at the missing one.
     EXPECT_EQ(record(), recordOf({{u"\\a.dat"_s, u"1"_s}}));
     EXPECT_FALSE(folder.exists(u"c.dat"_s));
-    EXPECT_EQ(ui.textList().back(), u"download file 1 di 3 completato (\\a.dat)"_s);
+    EXPECT_EQ(ui.textList().back(), u"download interrotto"_s);
+    EXPECT_EQ(ui.textList()[1], u"download file 1 di 3 completato (\\a.dat)"_s);
+    EXPECT_EQ(leftovers(), QStringList());
 
     // The next check starts afresh from the records: the rest is pending again.
     publish(u"\\missing.dat"_s, "m");
@@ -548,29 +700,21 @@ TEST_F(UpdateClientTest, FailedTransfersStopTheChainSilently)
     EXPECT_EQ(folder.read(u"c.dat"_s), "c");
 }
 
-TEST_F(UpdateClientTest, WrongPasswordOrMissingVersionFileChangesNothing)
+TEST_F(UpdateClientTest, MissingOrShortVersionFileChangesNothing)
 {
     ASSERT_TRUE(folder.write(u"lastupdate.txt"_s, "previous"));
-    offer(u"1.00.32"_s);
-    qputenv(common::kUpdatePasswordVariable, "wrong");
     makeClient();
     runCheck();
     EXPECT_TRUE(ui.texts.empty());
-    EXPECT_TRUE(ui.questions.empty());
     EXPECT_EQ(folder.read(u"lastupdate.txt"_s), "previous");
-
-    qputenv(common::kUpdatePasswordVariable, server.password().toUtf8());
-    ASSERT_TRUE(server.remove(u"Software/velmaro.txt"_s));
-    runCheck();
-    EXPECT_TRUE(ui.texts.empty());
-    EXPECT_EQ(folder.read(u"lastupdate.txt"_s), "previous");
+    EXPECT_EQ(client->lastOutcome(), UpdateOutcome::Unreachable);
 
     // A version file of one item counts as a failed check.
     ASSERT_TRUE(server.put(u"Software/velmaro.txt"_s, "\"1.00.32\"\r\n"));
     runCheck();
     EXPECT_TRUE(ui.texts.empty());
     EXPECT_EQ(folder.read(u"lastupdate.txt"_s), "previous");
-    EXPECT_FALSE(folder.existsWork(u"velmaro.txt"_s));
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 TEST_F(UpdateClientTest, ServerStoppedMidTransferInstallsNothing)
@@ -584,14 +728,19 @@ TEST_F(UpdateClientTest, ServerStoppedMidTransferInstallsNothing)
     server.setBehaviour(slow);
     makeClient();
     client->ControlliInternet();
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return QFileInfo(client->tempFile()).size() > 0; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return client->Inet3().isBusy() && QFileInfo(client->currentDownloadFile()).size() > 0;
+        },
+        20000));
     server.kill();
     runCheck(false);
     EXPECT_EQ(folder.read(u"Database.mdb"_s), "old");
     EXPECT_EQ(record(), QByteArray());
     EXPECT_EQ(ui.stats.DownloadedFiles, 0);
-    EXPECT_EQ(ui.textList(), QStringList{u"rilevato 1 file da aggiornare, inizio download..."_s});
+    EXPECT_EQ(ui.textList(), (QStringList{u"rilevato 1 file da aggiornare, inizio download..."_s,
+                                          u"download interrotto"_s}));
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 TEST_F(UpdateClientTest, CheckDuringALiveUpdateIsDropped)
@@ -624,6 +773,56 @@ TEST_F(UpdateClientTest, CheckWhileTheVersionFileIsOnItsWayIsDropped)
     runCheck(false);
     EXPECT_EQ(server.retrieved().count(u"Software/velmaro.txt"_s), 1);
     EXPECT_EQ(ui.textList(), QStringList{u"tutti i files sono aggiornati"_s});
+}
+
+// Two installations sharing one work folder each install only their own server's files.
+TEST(UpdateClientShared, TwoLiveUpdatesInOneWorkFolderKeepTheirFilesApart)
+{
+    struct Installation
+    {
+        explicit Installation(const QByteArray& content)
+            : release(folder.serverRoot())
+        {
+            EXPECT_TRUE(server.isRunning());
+            EXPECT_TRUE(server.put(u"Software/velmaro.txt"_s,
+                                   "\"1.00.31\",\"d\"\r\n\"\\x.txt\",\"1\"\r\n"));
+            EXPECT_TRUE(release.publish(u"\\x.txt"_s, content));
+            LocalFtpServer::Behaviour slow;
+            slow.rateBytesPerSecond = 100000;
+            server.setBehaviour(slow);
+        }
+        TestProgramFolder folder;
+        LocalFtpServer server{folder.serverRoot()};
+        SignedRelease release;
+        FakeUi ui;
+        FakeProcessLauncher launcher;
+        std::unique_ptr<UpdateClient> client;
+    };
+    Installation a(QByteArray(150000, 'A'));
+    Installation b(QByteArray(150000, 'B'));
+    // No keychain look-ups from two transfer threads at once.
+    qputenv(common::kUpdatePasswordVariable, a.server.password().toUtf8());
+    for (Installation* i : {&a, &b}) {
+        UpdateEnvironment env;
+        env.programFolder = i->folder.programFolder();
+        env.workFolder = a.folder.workFolder(); // shared
+        env.ownVersion = QString::fromLatin1(kOwnVersion);
+        env.server = i->server.address();
+        env.publicKey = i->release.publicKey();
+        i->client = std::make_unique<UpdateClient>(env, i->ui, i->launcher);
+    }
+    a.client->ControlliInternet();
+    b.client->ControlliInternet();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return a.client->lastOutcome() != UpdateOutcome::None
+                   && b.client->lastOutcome() != UpdateOutcome::None;
+        },
+        60000));
+    EXPECT_EQ(a.folder.read(u"x.txt"_s), QByteArray(150000, 'A'));
+    EXPECT_EQ(b.folder.read(u"x.txt"_s), QByteArray(150000, 'B'));
+    EXPECT_EQ(a.folder.workEntries(), QStringList());
+    qunsetenv(common::kUpdatePasswordVariable);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProgramFolder.h"
 #include "tests/support/ftp/LocalFtpServer.h"
+#include "tests/support/ftp/SignedRelease.h"
 #include "tests/support/qt/FakeDialogs.h"
 #include "tests/support/qt/FakeProcessLauncher.h"
 #include "transfer/Inet.h"
@@ -23,6 +24,7 @@ using common::gui::Dialogs;
 using test_support::FakeDialogs;
 using test_support::FakeProcessLauncher;
 using test_support::LocalFtpServer;
+using test_support::SignedRelease;
 using test_support::TestProgramFolder;
 
 // The main window as the hook sees it, over a plain widget.
@@ -77,16 +79,14 @@ protected:
         qputenv(common::kUpdatePasswordVariable, server.password().toUtf8());
         folder.setSetting(u"update/url"_s, u"ftp://127.0.0.1:"_s + QString::number(server.port()));
         folder.setSetting(u"update/user"_s, server.user());
-        folder.setSetting(u"update/public_key"_s, QString::fromLatin1(keys.publicKey.toBase64()));
+        folder.setSetting(u"update/public_key"_s, release.publicKey());
     }
     void TearDown() override { qunsetenv(common::kUpdatePasswordVariable); }
 
-    void publish(const QString& path, const QByteArray& bytes)
+    // Serves the live-update file `name` and lists it in the signed manifest.
+    void publish(const QString& name, const QByteArray& bytes)
     {
-        ASSERT_TRUE(server.put(path, bytes));
-        auto signature = common::signDetached(bytes, keys.secretKey);
-        ASSERT_TRUE(signature);
-        ASSERT_TRUE(server.put(path + u".sig"_s, *signature));
+        ASSERT_TRUE(release.publish(name, bytes));
     }
 
     bool waitForIdle(UpdateWindowHook& hook)
@@ -101,7 +101,7 @@ protected:
 
     TestProgramFolder folder;
     LocalFtpServer server{folder.serverRoot()};
-    common::SigningKeys keys = common::generateSigningKeys();
+    SignedRelease release{folder.serverRoot()};
     FakeDialogs dialogs{Dialogs::Answer::No};
     FakeProcessLauncher launcher;
     FakeWindow window{folder, dialogs, launcher};
@@ -111,6 +111,8 @@ TEST_F(UpdateWindowHookTest, QuestionGoesThroughTheDialogsAndYesHandsOver)
 {
     ASSERT_TRUE(
         server.put(u"Software/velmaro.txt"_s, "\"1.00.32 del 01/01/2014\",\"nuove mappe\"\r\n"));
+    release.manifest().version = u"1.00.32 del 01/01/2014"_s;
+    ASSERT_TRUE(release.sign());
     dialogs.setDefaultAnswer(Dialogs::Answer::Yes);
     UpdateWindowHook hook(common::Settings::load(folder.programFolder()));
     hook.ControlliInternet(window);
@@ -131,8 +133,8 @@ TEST_F(UpdateWindowHookTest, MenuCheckDuringALiveUpdateKeepsItsText)
 {
     ASSERT_TRUE(server.put(u"Software/velmaro.txt"_s,
                            "\"1.00.31\",\"d\"\r\n\"\\a.dat\",\"1\"\r\n\"\\b.dat\",\"1\"\r\n"));
-    publish(u"Software/Velmaro/a.dat"_s, QByteArray(300000, 'a'));
-    publish(u"Software/Velmaro/b.dat"_s, "b");
+    publish(u"\\a.dat"_s, QByteArray(300000, 'a'));
+    publish(u"\\b.dat"_s, "b");
     LocalFtpServer::Behaviour slow;
     slow.rateBytesPerSecond = 300000;
     server.setBehaviour(slow);

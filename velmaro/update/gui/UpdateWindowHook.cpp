@@ -56,10 +56,13 @@ void UpdateWindowHook::ControlliInternet(window::UpdateContext& window)
         m_ui = std::make_unique<WindowUi>(window);
         UpdateEnvironment env;
         env.programFolder = window.programFolder();
-        env.workFolder = window.workFolder();
+        // A work folder set to the program folder could put a download on an installed file.
+        env.workFolder = m_settings.downloadWorkFolder(window.programFolder());
+        common::createWorkFolder(env.workFolder);
         env.ownVersion = QString::fromLatin1(window::ProgramVersion);
         env.server = m_settings.updateServer();
         env.publicKey = m_settings.publicKey();
+        env.minimumRate = m_settings.minimumRate();
         m_client = std::make_unique<UpdateClient>(env, *m_ui, window.processLauncher());
     }
     if (m_client->isLiveUpdateRunning()) {
