@@ -1,6 +1,7 @@
 #include "common/Download.h"
 
 #include "common/Signature.h"
+#include "common/platform/ReplaceFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 
 namespace velmaro::common {
 
@@ -64,12 +64,12 @@ Expected<void> installDownloadedFile(const QString& download,
     if (!QFile::setPermissions(download, permissions)) {
         return makeError(ErrorCode::WriteFailed, "cannot set the permissions of the download");
     }
-    std::error_code error;
-    // One rename replaces the target in a single step: it is never missing or half written.
-    std::filesystem::rename(fsPath(download), fsPath(target), error);
-    if (error) {
+    // Renames on the same volume: the target is never missing or half written.
+    const Expected<platform::ReplaceWay> replaced =
+        platform::replaceFile(fsPath(download), fsPath(target));
+    if (!replaced) {
         return makeError(ErrorCode::WriteFailed,
-                         "cannot replace " + target.toStdString() + ": " + error.message());
+                         "cannot replace " + target.toStdString() + ": " + replaced.error().detail);
     }
     return {};
 }
