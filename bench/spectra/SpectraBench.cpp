@@ -1,5 +1,7 @@
+#include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteComputation.h"
+#include "velmaro/maps/MapRenderer.h"
 #include "velmaro/spectra/SpectrumTable.h"
 #include "velmaro/spectra/report/Relazione.h"
 #include "velmaro/spectra/report/ReportData.h"
@@ -7,6 +9,7 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "tools/dbbuild/DatabaseBuilder.h"
@@ -49,39 +52,77 @@ const std::filesystem::path& realDatabase()
         if (!velmaro::tools::buildDatabase(VELMARO_DATA_DIR, out)) {
             return std::filesystem::path();
         }
+        // As old as an installed database, whose checksum is then worked out once.
+        std::filesystem::last_write_time(out, std::filesystem::file_time_type::clock::now()
+                                                  - std::chrono::hours(1));
         return out;
     }();
     return file;
 }
 
-// The whole report of L'Aquila as the window's menu item makes it: four site computations, the
-// nodes' tabulated values, the checksum, the spectra and the PDF.
+// The report of L'Aquila as the window's menu item asks for it again and again, with both maps.
+struct RealReport
+{
+    RealReport()
+        : grid(velmaro::engine::loadHazardGrid(realDatabase()))
+        , catalogue(velmaro::catalogue::loadCatalogue(realDatabase()))
+        , computer(grid, realDatabase())
+    {
+        request.municipality = "L'Aquila (AQ)";
+        request.province = "L'Aquila";
+        request.conditions.soil = SoilCategory::C;
+        request.factors = {3.0, 1.5};
+        request.programVersion = "1.00.31 del 29/06/2013";
+        request.databaseFile = realDatabase();
+        request.catalogue = &catalogue;
+        request.mapRenderer = &renderer;
+        request.project = {QStringLiteral("Comune dell'Aquila"), QStringLiteral("Scuola"),
+                           QStringLiteral("Ing. Rossi"), QString(), QDate(2026, 12, 31)};
+    }
+
+    const velmaro::engine::HazardGrid grid;
+    const velmaro::catalogue::Catalogue catalogue;
+    velmaro::engine::SiteComputer computer;
+    // As the spectra window keeps it between reports.
+    velmaro::maps::MapRenderer renderer;
+    const velmaro::engine::SiteInput input{"13.392", "42.354", "Abruzzo", "50", "II", "SLV"};
+    ReportRequest request;
+    const std::filesystem::path pdf = realDatabase().parent_path() / "Relazione.pdf";
+};
+
+// The whole report from the four computations, the nodes' tabulated values, the checksum, the
+// spectra and the maps to the written PDF.
 void reportOfARealSite(benchmark::State& state)
 {
     if (realDatabase().empty()) {
         state.SkipWithError("no real data");
         return;
     }
-    const velmaro::engine::HazardGrid grid = velmaro::engine::loadHazardGrid(realDatabase());
-    velmaro::engine::SiteComputer computer(grid, realDatabase());
-    const velmaro::engine::SiteInput input{"13.392", "42.354", "Abruzzo", "50", "II", "SLV"};
-    ReportRequest request;
-    request.municipality = "L'Aquila (AQ)";
-    request.province = "L'Aquila";
-    request.conditions.soil = SoilCategory::C;
-    request.factors = {3.0, 1.5};
-    request.programVersion = "1.00.31 del 29/06/2013";
-    request.databaseFile = realDatabase();
-    const std::filesystem::path pdf = realDatabase().parent_path() / "Relazione.pdf";
+    RealReport report;
     for (auto _ : state) {
-        auto data = gatherReportData(computer, input, request);
-        if (!data || !writeRelazione(*data, pdf)) {
+        auto data = gatherReportData(report.computer, report.input, report.request);
+        if (!data || !writeRelazione(*data, report.pdf)) {
             state.SkipWithError("the report failed");
             return;
         }
     }
 }
 BENCHMARK(reportOfARealSite)->Unit(benchmark::kMillisecond);
+
+// The gathering alone (computations, tabulated values, checksum, spectra, maps).
+void reportDataOfARealSite(benchmark::State& state)
+{
+    if (realDatabase().empty()) {
+        state.SkipWithError("no real data");
+        return;
+    }
+    RealReport report;
+    for (auto _ : state) {
+        auto data = gatherReportData(report.computer, report.input, report.request);
+        benchmark::DoNotOptimize(data);
+    }
+}
+BENCHMARK(reportDataOfARealSite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -139,6 +139,11 @@ void SiteComputer::readIslands()
     }
 }
 
+common::Expected<const GridValueTable*> SiteComputer::currentValues()
+{
+    return m_source->current();
+}
+
 const IslandMap& SiteComputer::islands() const
 {
     static const IslandMap kNone;

@@ -91,6 +91,7 @@ std::string emptyResultNote(const SiteOutput& output);
 std::string datumDescription(const SiteOutput& output);
 
 class SpectralSource;
+class GridValueTable;
 class NearestPointIndex;
 class IslandMap;
 
@@ -128,6 +129,9 @@ public:
     SiteOutput Calcola(const SiteInput& input);
 
     const HazardGrid& grid() const { return m_grid; }
+    // The per-period values the runs read, as the file now holds them (reused while it is the
+    // same file); errors as SpectralSource::current. Valid until the next run or call.
+    common::Expected<const GridValueTable*> currentValues();
     // The islands as read at the first run (empty before it, or when the file has none).
     const IslandMap& islands() const;
 

@@ -84,10 +84,19 @@ Expected<void> ZipArchive::write(const std::string& name, std::string content)
     if (source == nullptr) {
         return makeError(ErrorCode::WriteFailed, "cannot buffer part " + name);
     }
-    if (zip_file_add(m_zip, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    const zip_int64_t index =
+        zip_file_add(m_zip, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
         zip_source_free(source);
         return makeError(ErrorCode::WriteFailed,
                          "cannot store part " + name + ": " + zip_strerror(m_zip));
+    }
+    // The fastest deflate: the parts are repetitive XML, which it still shrinks some sevenfold,
+    // and the default level took most of an export's time. ZIP_CM_DEFAULT (deflate), since
+    // libzip drops the level when the method named is the replaced entry's own.
+    if (zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFAULT, 1) != 0) {
+        return makeError(ErrorCode::WriteFailed,
+                         "cannot compress part " + name + ": " + zip_strerror(m_zip));
     }
     return {};
 }

@@ -34,8 +34,8 @@ public:
     // The names of all entries, in zip order.
     std::vector<std::string> names() const;
 
-    // Adds `name` with `content`, replacing an entry of that name; WriteFailed when libzip
-    // refuses it.
+    // Adds `name` with `content` (deflated at the fastest level), replacing an entry of that
+    // name; WriteFailed when libzip refuses it.
     [[nodiscard]] common::Expected<void> write(const std::string& name, std::string content);
 
     // Removes the entry `name`; nothing happens when there is none.

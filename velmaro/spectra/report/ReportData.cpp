@@ -4,13 +4,18 @@
 #include "velmaro/engine/Interpolation.h"
 #include "velmaro/engine/SiteComputation.h"
 #include "velmaro/engine/SpectralSource.h"
-#include "velmaro/maps/MapPainters.h"
+#include "velmaro/maps/MapRenderer.h"
 #include "velmaro/spectra/report/PathText.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
+#include <chrono>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <span>
 
 namespace velmaro::spectra {
@@ -50,17 +55,57 @@ constexpr double kMapDotsPerInch = 192.0;
 void drawMaps(ReportData& data,
               const engine::HazardGrid& grid,
               const catalogue::Catalogue& catalogue,
-              const engine::SiteOutput& output)
+              const engine::SiteOutput& output,
+              maps::MapRenderer* shared)
 {
     maps::MapSurface surface;
     surface.dotsPerInch = kMapDotsPerInch;
     surface.font = QFont(QStringLiteral("DejaVu Sans"));
     surface.font.setPointSizeF(8.0);
-    data.gridMap = maps::makePicture(maps::kPicture1Size, surface);
-    data.localMap = maps::makePicture(maps::kPicture2Size, surface);
+    maps::MapRenderer own;
+    maps::MapRenderer& renderer = shared != nullptr ? *shared : own;
+    if (!(renderer.surface() == surface)) {
+        renderer.setSurface(surface);
+    }
     maps::MapView view;
-    maps::Draw(data.gridMap, data.localMap, view,
-               {grid, catalogue, output.site, output.nearestCode}, surface);
+    renderer.Draw(view, {grid, catalogue, output.site, output.nearestCode});
+    data.gridMap = renderer.picture1();
+    data.localMap = renderer.picture2();
+}
+
+// What tells one file from another for the checksum cache.
+struct FileStamp
+{
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    QDateTime changed;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// File times advance in steps of a few milliseconds, so a file written just now may keep its
+// stamp through another write; such a file is hashed every time, as is one whose stamp cannot be
+// read.
+constexpr qint64 kSettledMs = 2000;
+
+std::optional<FileStamp> settledStampOf(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    stamp.modified = std::filesystem::last_write_time(file, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    // The status-change time tells a file whose modification time was set back.
+    stamp.changed = QFileInfo(pathString(file)).metadataChangeTime();
+    const auto age = std::filesystem::file_time_type::clock::now() - stamp.modified;
+    if (age < std::chrono::milliseconds(kSettledMs)) {
+        return std::nullopt;
+    }
+    return stamp;
 }
 
 } // namespace
@@ -83,6 +128,27 @@ common::Expected<std::string> fileChecksum(const std::filesystem::path& file)
         return common::makeError(common::ErrorCode::ReadFailed, pathText(file) + ": not readable");
     }
     return hash.result().toHex().toStdString();
+}
+
+common::Expected<std::string> cachedFileChecksum(const std::filesystem::path& file)
+{
+    static std::mutex guard;
+    static std::map<std::filesystem::path, std::pair<FileStamp, std::string>> known;
+    const std::optional<FileStamp> before = settledStampOf(file);
+    if (before) {
+        const std::lock_guard<std::mutex> lock(guard);
+        const auto found = known.find(file);
+        if (found != known.end() && found->second.first == *before) {
+            return found->second.second;
+        }
+    }
+    common::Expected<std::string> sum = fileChecksum(file);
+    // Kept only when the file was settled and did not change while it was read.
+    if (sum && before && settledStampOf(file) == before) {
+        const std::lock_guard<std::mutex> lock(guard);
+        known[file] = {*before, *sum};
+    }
+    return sum;
 }
 
 common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
@@ -175,7 +241,8 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
     }
 
     if (data.source != ValueSource::RegionTable) {
-        auto values = engine::readGridValueTable(request.databaseFile);
+        // The reading the computations used, not a second one.
+        auto values = computer.currentValues();
         if (!values) {
             return values.error();
         }
@@ -185,7 +252,7 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
             }
             for (std::size_t i = 0; i < 4; ++i) {
                 for (std::int16_t period : neededPeriods(periodOf(data.states[i].TR))) {
-                    auto v = values->values(node.code, *engine::tabulatedPeriodIndex(period));
+                    auto v = (*values)->values(node.code, *engine::tabulatedPeriodIndex(period));
                     if (!v) {
                         return v.error();
                     }
@@ -196,10 +263,10 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
     }
 
     if (request.catalogue != nullptr) {
-        drawMaps(data, grid, *request.catalogue, first);
+        drawMaps(data, grid, *request.catalogue, first, request.mapRenderer);
     }
 
-    auto checksum = fileChecksum(request.databaseFile);
+    auto checksum = cachedFileChecksum(request.databaseFile);
     if (!checksum) {
         return checksum.error();
     }

@@ -15,6 +15,9 @@
 namespace velmaro::catalogue {
 struct Catalogue;
 }
+namespace velmaro::maps {
+class MapRenderer;
+}
 namespace velmaro::engine {
 class SiteComputer;
 struct SiteInput;
@@ -99,6 +102,9 @@ struct ReportRequest
     std::filesystem::path databaseFile;
     // The municipalities for the maps; null: the report has no maps. Must outlive the call.
     const catalogue::Catalogue* catalogue = nullptr;
+    // Draws the maps and keeps what it took from the grid and the catalogue for the next report;
+    // null: a renderer made for this report alone. Its surface is set here.
+    maps::MapRenderer* mapRenderer = nullptr;
 };
 
 // Runs the site computation of `input` for each of the four limit states (its limitState is ignored
@@ -119,5 +125,11 @@ HazardParameters hazardOf(const engine::SiteResult& site);
 // The SHA-256 of the whole file as 64 lowercase hexadecimal digits. ReadFailed when it cannot be
 // read.
 common::Expected<std::string> fileChecksum(const std::filesystem::path& file);
+
+// fileChecksum, computed once per file identity: while the file keeps its path, size,
+// modification and status-change times, the checksum of the first reading is given again. A file
+// modified in the last two seconds is read every time, since file times advance in steps of a
+// few milliseconds. Thread-safe.
+common::Expected<std::string> cachedFileChecksum(const std::filesystem::path& file);
 
 } // namespace velmaro::spectra

@@ -3,6 +3,7 @@
 #include "common/gui/Dialogs.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteComputation.h"
+#include "velmaro/maps/MapRenderer.h"
 #include "velmaro/spectra/report/Relazione.h"
 #include "velmaro/spectra/report/ReportData.h"
 #include "velmaro/spectra/report/SpectraChart.h"
@@ -496,6 +497,10 @@ common::Expected<void> SpectraWindow::writeReport(const QString& file)
     ReportRequest request;
     request.project = m_project;
     request.catalogue = &m_site.catalogue();
+    if (!m_mapRenderer) {
+        m_mapRenderer = std::make_unique<maps::MapRenderer>();
+    }
+    request.mapRenderer = m_mapRenderer.get();
     request.province = site.province;
     // The main window empties the province once the coordinates no longer belong to the chosen
     // municipality; the report must not name it for a site typed elsewhere.

@@ -24,6 +24,9 @@ class QChartView;
 namespace velmaro::engine {
 class SiteComputer;
 }
+namespace velmaro::maps {
+class MapRenderer;
+}
 namespace velmaro::window {
 class SiteWindow;
 }
@@ -105,6 +108,8 @@ private:
 
     window::SiteWindow& m_site;
     std::unique_ptr<engine::SiteComputer> m_computer;
+    // The report's maps, kept from report to report.
+    std::unique_ptr<maps::MapRenderer> m_mapRenderer;
     const void* m_computerGrid = nullptr; // the grid the computer was made for
     std::optional<SpectrumTable> m_table;
     FileChooser m_chooser;

@@ -452,6 +452,15 @@ TEST_F(ReportFixture, ChecksumIsTheSha256OfTheWholeFile)
     auto missing = fileChecksum(folder() / "none.bin");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().code, velmaro::common::ErrorCode::ReadFailed);
+
+    // A file rewritten within the same tick of the file clock, same size: never the old sum.
+    EXPECT_EQ(cachedFileChecksum(folder() / "abc.bin").value(), *sum);
+    EXPECT_EQ(cachedFileChecksum(folder() / "abc.bin").value(), *sum);
+    writeText(folder() / "abc.bin", "abd");
+    EXPECT_EQ(cachedFileChecksum(folder() / "abc.bin").value(),
+              fileChecksum(folder() / "abc.bin").value());
+    EXPECT_NE(cachedFileChecksum(folder() / "abc.bin").value(), *sum);
+    EXPECT_FALSE(cachedFileChecksum(folder() / "none.bin").has_value());
 }
 
 int main(int argc, char** argv)
