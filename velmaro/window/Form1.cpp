@@ -18,6 +18,7 @@
 #include "velmaro/window/StatusPanel.h"
 #include "velmaro/window/Twips.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QButtonGroup>
 #include <QClipboard>
@@ -179,14 +180,24 @@ Form1::Form1(const Form1Parts& parts, QWidget* parent)
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Velmaro"_s);
     setWindowIcon(QPixmap::fromImage(programIcon()));
-    // A small dialog font keeps every control reachable on a short laptop screen.
+    // A small dialog font keeps every control reachable on a short laptop screen. All of it is
+    // the window's own, so a later change of the application's font cannot reach the window.
     QFont font = this->font();
     font.setPointSizeF(8.0);
+    font.setResolveMask(QFont::AllPropertiesResolved);
     setFont(font);
     buildControls();
     buildMenus();
     buildStatusBar();
     connectControls();
+    // The menus and the lists' popups are windows of their own, which take the application's
+    // font unless given the window's.
+    for (QMenu* menu : {m_menuFile, m_menuHelp}) {
+        menu->setFont(font);
+    }
+    for (QComboBox* list : findChildren<QComboBox*>()) {
+        list->view()->setFont(font);
+    }
     fitToScreen();
     m_maps->attach(*m_picture1, *m_picture2);
 }

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -104,6 +105,7 @@ private slots:
     void typingALatitudeKeyByKeyComputesAfterEveryKey();
     void keysThatLeaveTheTextAsItWasKeepTheRegion();
     void altKeysOpenTheMenusWithoutTypingIntoTheBoxes();
+    void menusAndListsKeepTheWindowsFontWhateverTheApplicationSets();
     void typedSiteAfterASardinianMunicipalityGetsItsOwnValues();
     void filtersNarrowTheMunicipalityList();
     void choosingAMunicipalityFillsTheBoxesAndComputes();
@@ -454,6 +456,41 @@ void Form1Test::altKeysOpenTheMenusWithoutTypingIntoTheBoxes()
         QCOMPARE(run.textOf(2), u"42.36"_s);
         QCOMPARE(results(run), before);
     }
+}
+
+void Form1Test::menusAndListsKeepTheWindowsFontWhateverTheApplicationSets()
+{
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    run.form().show();
+    auto* file = run.form().findChild<QMenu*>(u"Menù_File"_s);
+    const auto fonts = [&] {
+        QStringList seen;
+        for (const QWidget* widget : std::initializer_list<const QWidget*>{
+                 &run.form(), file, run.form().findChild<QMenu*>(u"Menù_Help"_s),
+                 run.combo(5)->view(), run.combo(4)->view(), run.text(2)}) {
+            const QFontInfo info(widget->font());
+            seen.append(info.family() + u" "_s + QString::number(info.pointSizeF()));
+        }
+        return seen;
+    };
+    const QStringList before = fonts();
+    // The popups are drawn as the window is.
+    QCOMPARE(QFontInfo(file->font()).pointSizeF(), QFontInfo(run.form().font()).pointSizeF());
+    QCOMPARE(QFontInfo(run.combo(5)->view()->font()).pointSizeF(),
+             QFontInfo(run.text(14)->font()).pointSizeF());
+
+    const QFont application = QApplication::font();
+    QFont larger(u"DejaVu Serif"_s);
+    larger.setPointSizeF(application.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    QApplication::setFont(larger, "QMenu");
+    QCoreApplication::processEvents();
+    const QStringList after = fonts();
+    QApplication::setFont(application);
+    QApplication::setFont(application, "QMenu");
+    QCOMPARE(after, before);
 }
 
 void Form1Test::typedSiteAfterASardinianMunicipalityGetsItsOwnValues()

@@ -1,6 +1,7 @@
 #include "velmaro/spectra/widgets/SpectraWindow.h"
 
 #include "common/gui/Dialogs.h"
+#include "common/gui/KeepApplicationLook.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteComputation.h"
 #include "velmaro/maps/MapRenderer.h"
@@ -517,6 +518,8 @@ common::Expected<void> SpectraWindow::writeReport(const QString& file)
         fail(u"Nessun valore al sito: la relazione non può essere scritta."_s);
         return report.error();
     }
+    // The PDF engine's fonts must not become those of the menus and lists of the other windows.
+    const common::gui::KeepApplicationLook keepLook;
     common::Expected<void> written =
         writeRelazione(*report, std::filesystem::path(file.toStdU16String()));
     if (!written) {

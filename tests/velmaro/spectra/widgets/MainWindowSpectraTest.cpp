@@ -6,12 +6,15 @@
 #include "velmaro/spectra/widgets/SpectraWindow.h"
 #include "velmaro/window/Form1.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QStyle>
 #include <QTest>
 
 #include <memory>
@@ -123,6 +126,41 @@ private slots:
         const QString typed = m_folder->workFolder() + u"/typed.pdf"_s;
         QVERIFY(spectra.writeReport(typed).has_value());
         QVERIFY(!pdfText(typed).contains(u"Prova"_s));
+    }
+
+    void reportLeavesTheFontsOfTheOtherWindowsAsTheyWere()
+    {
+        window::Form1& form = *m_form;
+        auto* file = form.findChild<QMenu*>(u"Menù_File"_s);
+        auto* provinces = form.findChild<QComboBox*>(u"Combo5"_s);
+        // What the menus, the lists' popups and the main window are drawn with.
+        const auto fonts = [&] {
+            QStringList seen;
+            for (const QFont& font :
+                 {QApplication::font(), QApplication::font("QMenu"), QApplication::font(file),
+                  file->font(), provinces->view()->font(), form.font()}) {
+                const QFontInfo info(font);
+                seen.append(info.family() + u" "_s + QString::number(info.pixelSize()) + u"px"_s);
+            }
+            file->adjustSize();
+            seen.append(QString::number(file->sizeHint().width()));
+            seen.append(QApplication::style()->name());
+            return seen;
+        };
+        const QStringList before = fonts();
+
+        pick(form.findChild<QComboBox*>(u"Combo4"_s), u"Prova (AQ)"_s);
+        for (QAction* action : file->actions()) {
+            if (action->text() == u"Spettri di risposta"_s) {
+                action->trigger();
+            }
+        }
+        auto* spectra = form.findChild<SpectraWindow*>();
+        QVERIFY(spectra != nullptr);
+        QVERIFY(spectra->writeReport(m_folder->workFolder() + u"/report.pdf"_s).has_value());
+        spectra->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(fonts(), before);
     }
 
 private:
