@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace velmaro::common {
 
@@ -12,6 +13,13 @@ inline std::string pathText(const std::filesystem::path& path)
 {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// The path named by a UTF-8 text (a command-line argument, a setting); a path built from a plain
+// std::string would read it in the ANSI code page on Windows.
+inline std::filesystem::path pathFromText(std::string_view text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
 } // namespace velmaro::common

@@ -28,8 +28,8 @@ public:
 FileOps& systemFileOps();
 
 // How long a replacement keeps trying: `attempts` renames with pauses that double from
-// `firstPause` up to `longestPause`. On Windows the defaults wait about ten seconds in all; elsewhere
-// a rename over a file in use succeeds, so one attempt is all there is.
+// `firstPause` up to `longestPause`. On Windows the defaults wait about ten seconds in all;
+// elsewhere a rename over a file in use succeeds, so one attempt is all there is.
 struct ReplacePolicy
 {
 #ifdef _WIN32

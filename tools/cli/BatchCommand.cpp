@@ -1,5 +1,7 @@
 #include "tools/cli/BatchCommand.h"
 
+#include "common/PathText.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -505,8 +507,9 @@ int run(CommandContext& context)
     if (!parsed->positionals().empty() && parsed->positionals().front() != "-") {
         inputName = parsed->positionals().front();
         std::error_code ec;
-        if (std::filesystem::is_directory(inputName, ec)
-            || file.open(inputName, std::ios::in | std::ios::binary) == nullptr) {
+        const std::filesystem::path inputFile = common::pathFromText(inputName);
+        if (std::filesystem::is_directory(inputFile, ec)
+            || file.open(inputFile, std::ios::in | std::ios::binary) == nullptr) {
             return failBadArguments(context, inputName + ": cannot be read");
         }
         input = &file;

@@ -138,7 +138,7 @@ int run(CommandContext& context)
     details.spectrum = spectrumChoiceOf(*settings);
     const exporting::ExportOutcome outcome =
         exporting::exportToFile(panel, exporting::templateFileOf(context.programFolder),
-                                std::filesystem::path(*out), details);
+                                common::pathFromText(*out), details);
     if (panel.databaseError()) {
         // Values read while the database failed are no export.
         if (outcome.isWritten()) {

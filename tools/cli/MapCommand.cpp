@@ -106,7 +106,7 @@ int run(CommandContext& context)
         }
         surface.devicePixelRatio = *value;
     }
-    const QString file = QString::fromStdString(*out);
+    const QString file = QString::fromUtf8(out->data(), static_cast<qsizetype>(out->size()));
     const QByteArray suffix = QFileInfo(file).suffix().toLower().toLatin1();
     if (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(suffix)) {
         return failBadArguments(context, "--out \"" + *out + "\" has no picture suffix (.png)");

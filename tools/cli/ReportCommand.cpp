@@ -1,5 +1,6 @@
 #include "tools/cli/ReportCommand.h"
 
+#include "common/PathText.h"
 #include "velmaro/engine/SiteComputation.h"
 #include "velmaro/spectra/report/Relazione.h"
 #include "velmaro/spectra/report/ReportData.h"
@@ -120,7 +121,7 @@ int run(CommandContext& context)
     if (!data) {
         return failDatabase(context, data.error().detail);
     }
-    auto written = spectra::writeRelazione(*data, out);
+    auto written = spectra::writeRelazione(*data, common::pathFromText(out));
     if (!written) {
         return failDatabase(context, written.error().detail);
     }

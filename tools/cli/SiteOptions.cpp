@@ -1,5 +1,7 @@
 #include "tools/cli/SiteOptions.h"
 
+#include "common/PathText.h"
+
 #include <array>
 
 namespace velmaro::cli {
@@ -80,7 +82,7 @@ common::Expected<std::filesystem::path> databaseFileFrom(const ParsedArguments& 
     if (database->empty()) {
         return bad("--database needs a file");
     }
-    return std::filesystem::path(*database);
+    return common::pathFromText(*database);
 }
 
 common::Expected<SiteRequest> siteRequestFrom(const ParsedArguments& arguments,

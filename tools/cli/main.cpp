@@ -1,3 +1,5 @@
+#include "common/platform/ProgramEnvironment.h"
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,9 +13,9 @@ namespace {
 // The folder of the running executable, where "Database.mdb" lies by default.
 std::filesystem::path programFolder(const char* argv0)
 {
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || self.empty()) {
+    std::filesystem::path self = velmaro::common::platform::runningExecutable();
+    if (self.empty()) {
+        std::error_code ec;
         self = std::filesystem::absolute(argv0 != nullptr ? argv0 : "", ec);
     }
     return self.parent_path();
@@ -24,6 +26,7 @@ std::filesystem::path programFolder(const char* argv0)
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    velmaro::common::platform::useUtf8Console();
+    const std::vector<std::string> arguments = velmaro::common::platform::utf8Arguments(argc, argv);
     return velmaro::cli::runCli(arguments, std::cin, std::cout, std::cerr, programFolder(argv[0]));
 }

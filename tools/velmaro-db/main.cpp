@@ -1,3 +1,6 @@
+#include "common/PathText.h"
+#include "common/platform/ProgramEnvironment.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -37,8 +40,10 @@ int main(int argc, char** argv)
     std::optional<std::filesystem::path> data;
     std::optional<std::filesystem::path> out;
     bool sawBuild = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    velmaro::common::platform::useUtf8Console();
+    const std::vector<std::string> arguments = velmaro::common::platform::utf8Arguments(argc, argv);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view arg = arguments[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage.data(), stdout);
             return 0;
@@ -66,9 +71,9 @@ int main(int argc, char** argv)
             return badArguments("unknown argument \"" + std::string(arg) + "\"");
         }
         if (inlineValue) {
-            *target = std::filesystem::path(std::string(*inlineValue));
-        } else if (i + 1 < argc) {
-            *target = std::filesystem::path(argv[++i]);
+            *target = velmaro::common::pathFromText(*inlineValue);
+        } else if (i + 1 < arguments.size()) {
+            *target = velmaro::common::pathFromText(arguments[++i]);
         } else {
             return badArguments(std::string(name) + " needs a value");
         }

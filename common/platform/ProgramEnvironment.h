@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmaro::common::platform {
+
+// The path of the running executable; empty when the system cannot tell.
+std::filesystem::path runningExecutable();
+
+// The command-line arguments after the program name, as UTF-8 texts (on Windows read afresh from
+// the wide command line, since `argv` holds the ANSI code page there).
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// Makes the console show UTF-8 output as such (Windows consoles use another code page by default);
+// nothing elsewhere.
+void useUtf8Console();
+
+} // namespace velmaro::common::platform
