@@ -40,6 +40,7 @@ QLabel* addLabel(QWidget* parent, QVBoxLayout* layout, const QString& name, cons
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText); // the product name comes from the command line
     layout->addWidget(label);
     return label;
 }

@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 QLabel* makeMakerWebLabel(const QString& makerWeb, QWidget* parent)
 {
     auto* label = new QLabel(makerWeb, parent);
+    label->setTextFormat(Qt::PlainText); // a setting, shown as it is written
     label->setObjectName(u"Label7"_s);
     label->setAlignment(Qt::AlignCenter);
     QFont webFont(u"Arial"_s, 12);

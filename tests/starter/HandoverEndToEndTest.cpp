@@ -84,6 +84,8 @@ TEST(HandoverEndToEnd, DeclinedVersionIsInstalledByStarterAtTheNextStart)
     QProcess velmaro;
     QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
     processEnvironment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    // Velmaro and Starter take the password out of their environment: no child inherits it.
+    processEnvironment.insert(u"VELMARO_UPDATE_PASSWORD"_s, u"not to inherit"_s);
     velmaro.setProcessEnvironment(processEnvironment);
     velmaro.start(folder.path(u"Velmaro.exe"_s), {});
     ASSERT_TRUE(velmaro.waitForFinished(30000)) << "Velmaro.exe must end at once to hand over";
@@ -102,4 +104,5 @@ TEST(HandoverEndToEnd, DeclinedVersionIsInstalledByStarterAtTheNextStart)
     EXPECT_EQ(folder.read(u"Velmaro.exe"_s), newVersion);
     EXPECT_EQ(folder.read(u"Velmaro.exe.bak"_s), installed);
     EXPECT_FALSE(folder.exists(u"newversion.exe"_s));
+    EXPECT_FALSE(folder.exists(u"inherited.txt"_s));
 }

@@ -3,9 +3,12 @@
 #include "tests/support/QStringPrinter.h"
 #include "tests/support/folders/TestProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace velmaro::common {
 namespace {
@@ -45,6 +48,37 @@ TEST(Settings, WorkFolderSettingWins)
     EXPECT_EQ(settings.workFolder(), folder.workFolder());
     folder.setSetting(u"paths/work"_s, QString());
     EXPECT_FALSE(Settings::load(folder.programFolder()).workFolder().isEmpty());
+}
+
+// Downloads into the program folder itself could land on an installed file.
+TEST(Settings, WorkFolderEqualToTheProgramFolderIsRefusedForDownloads)
+{
+    TestProgramFolder folder;
+    EXPECT_EQ(Settings::load(folder.programFolder()).downloadWorkFolder(folder.programFolder()),
+              folder.workFolder());
+    for (const QString& same : {folder.programFolder(), folder.programFolder() + u"/"_s,
+                                folder.programFolder() + u"/sub/.."_s}) {
+        SCOPED_TRACE(same.toStdString());
+        folder.setSetting(u"paths/work"_s, same);
+        const QString used =
+            Settings::load(folder.programFolder()).downloadWorkFolder(folder.programFolder());
+        EXPECT_NE(QDir::cleanPath(used), QDir::cleanPath(folder.programFolder()));
+        EXPECT_FALSE(used.isEmpty());
+    }
+}
+
+TEST(Settings, MinimumRateHasADefaultAndRefusesNonsense)
+{
+    TestProgramFolder folder;
+    EXPECT_EQ(Settings::load(folder.programFolder()).minimumRate(), 8000);
+    QSettings ini(folder.settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(u"update/min_rate"_s).toString(), u"8000"_s);
+    for (const auto& [text, rate] : {std::pair{u"20000"_s, 20000}, std::pair{u"0"_s, 8000},
+                                     std::pair{u"-5"_s, 8000}, std::pair{u"fast"_s, 8000}}) {
+        SCOPED_TRACE(text.toStdString());
+        folder.setSetting(u"update/min_rate"_s, text);
+        EXPECT_EQ(Settings::load(folder.programFolder()).minimumRate(), rate);
+    }
 }
 
 TEST(Settings, UnreadableFileGivesDefaultsInMemory)

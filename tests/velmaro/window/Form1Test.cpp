@@ -101,6 +101,7 @@ private slots:
     void controlsCarryTheirNamesCaptionsAndLook();
     void everyControlIsInsideTheWindowOnLaptopScreens();
     void waitingNewVersionIsHandedToStarterOnlyWhenBothFilesArePresent();
+    void failedHandOverRunsNormallyKeepsTheNewVersionAndSaysSoOnce();
     void unwritableProgramFolderShowsTheMessageAndWritesNothing();
     void typingALatitudeKeyByKeyComputesAfterEveryKey();
     void keysThatLeaveTheTextAsItWasKeepTheRegion();
@@ -372,6 +373,30 @@ void Form1Test::waitingNewVersionIsHandedToStarterOnlyWhenBothFilesArePresent()
             QVERIFY2(run.folder.exists(u"Version.txt"_s), c.label);
             QCOMPARE(run.runEnds, 0);
         }
+    }
+}
+
+// After Starter could not put the new version in place, product and Starter must not start each
+// other for ever: the product runs as installed and says so once.
+void Form1Test::failedHandOverRunsNormallyKeepsTheNewVersionAndSaysSoOnce()
+{
+    for (int start = 1; start <= 2; ++start) {
+        WindowRun run;
+        QVERIFY(run.folder.write(u"newversion.exe"_s, "MZ new"));
+        QVERIFY(run.folder.write(u"Starter.exe"_s, "MZ starter"));
+        QVERIFY(run.folder.write(u"newversion.failed"_s,
+                                 start == 1 ? QByteArray("failed\n") : QByteArray("told\n")));
+        QVERIFY(run.startUp());
+        QCOMPARE(run.launcher.count(), 0);
+        QCOMPARE(run.folder.read(u"newversion.exe"_s), QByteArray("MZ new"));
+        QCOMPARE(run.dialogs.count(), start == 1 ? 1 : 0);
+        if (start == 1) {
+            QCOMPARE(run.dialogs.messages().front().title, u"Aggiornamento"_s);
+            QCOMPARE(run.dialogs.messages().front().text,
+                     u"Non è stato possibile installare la nuova versione del programma: si "
+                     u"continua con la versione attuale."_s);
+        }
+        QCOMPARE(run.folder.read(u"newversion.failed"_s), QByteArray("told\n"));
     }
 }
 
