@@ -1,6 +1,7 @@
 #include "tools/cli/ExportCommand.h"
 
 #include "common/PathText.h"
+#include "velmaro/engine/ValueSourceNote.h"
 #include "velmaro/export/SpreadsheetExport.h"
 
 #include <QDate>
@@ -85,6 +86,7 @@ public:
     std::string siteName() const override { return m_site.comune; }
 
     const std::optional<std::string>& databaseError() const { return m_databaseError; }
+    const engine::SiteOutput& output() const { return m_output; }
 
 private:
     SiteSession& m_session;
@@ -136,6 +138,10 @@ int run(CommandContext& context)
     details.province = site.comune.empty() ? std::string() : site.province;
     details.region = site.region;
     details.spectrum = spectrumChoiceOf(*settings);
+    const engine::SiteOutput& output = panel.output();
+    details.valuesSource =
+        engine::valueSourceNote(output, site.longitude == output.nearestLongitude
+                                            && site.latitude == output.nearestLatitude);
     const exporting::ExportOutcome outcome =
         exporting::exportToFile(panel, exporting::templateFileOf(context.programFolder),
                                 common::pathFromText(*out), details);

@@ -3,6 +3,7 @@
 #include "velmaro/engine/DesignSituation.h"
 #include "velmaro/engine/Interpolation.h"
 #include "velmaro/engine/NearestPoints.h"
+#include "velmaro/engine/ValueSourceNote.h"
 
 namespace velmaro::exporting {
 
@@ -29,11 +30,10 @@ std::string utf8(const QString& text)
 
 std::string valuesSourceText(const std::string& region)
 {
-    if (region == engine::kSardegna) {
-        return "Valori fissi della regione Sardegna (NTC 2008, Allegato B)";
-    }
-    return "Reticolo di riferimento (NTC 2008, Allegato B): media dei quattro nodi più vicini "
-           "pesata con l'inverso delle distanze";
+    engine::SiteOutput output;
+    output.source =
+        region == engine::kSardegna ? engine::ValueSource::Region : engine::ValueSource::Grid;
+    return engine::valueSourceNote(output);
 }
 
 std::optional<ExportValues> collectExportValues(LimitStatePanel& panel)

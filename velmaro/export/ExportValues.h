@@ -39,7 +39,8 @@ struct LimitStateValues
     float Tc = 0.0F; // Tc* in seconds
 };
 
-// The text of the values' source cell for a site in `region` (the region box's text).
+// The text of the values' source cell for a site in `region` (the region box's text) when no
+// computation says more: the region's fixed values for "Sardegna", else the grid's.
 std::string valuesSourceText(const std::string& region);
 
 // What the workbook says beyond the panel's values: for whom, where exactly, and with which
@@ -51,7 +52,7 @@ struct ExportDetails
     std::string province;
     std::string region;
     std::string datum = "ED50";
-    std::string valuesSource; // empty: valuesSourceText(region)
+    std::string valuesSource; // engine::valueSourceNote; empty: valuesSourceText(region)
     common::SpectrumChoice spectrum;
 };
 

@@ -3,6 +3,7 @@
 #include "common/gui/Dialogs.h"
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/SiteResult.h"
+#include "velmaro/engine/ValueSourceNote.h"
 #include "velmaro/export/SpreadsheetExport.h"
 #include "velmaro/window/SiteState.h"
 #include "velmaro/window/SiteWindow.h"
@@ -81,6 +82,9 @@ void WindowExport::exportToExcel(window::SiteWindow& window)
             details.province = site.province;
         }
         details.region = site.input.regionText;
+        const bool onNearestPoint = site.input.longitudeText == site.output.nearestLongitude
+                                    && site.input.latitudeText == site.output.nearestLatitude;
+        details.valuesSource = engine::valueSourceNote(site.output, onNearestPoint);
         details.spectrum = common::loadSpectrumChoice(settingsFile);
     }
     const std::filesystem::path programFolder(window.programFolder().toStdU16String());

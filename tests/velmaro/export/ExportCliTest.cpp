@@ -169,6 +169,44 @@ TEST_F(ExportCliTest, WritesTheProjectThePlaceAndTheSpectrumOptions)
     EXPECT_FALSE(typedCells->at("E21").hasValue) << "no h/H: the top of the relief";
 }
 
+// On an island the workbook and the report say where the values come from, and the report
+// lists the group's tabulated values instead of grid nodes.
+TEST(ExportCliIslandTest, TheIslandAndItsGroupAreNamedInTheWorkbookAndTheReport)
+{
+    tools::testing::TempFolder folder;
+    tools::testing::DataFixture::withIslands().writeTo(folder.path());
+    const fs::path database = folder.path() / "Database.mdb";
+    ASSERT_EQ(runProgram("velmaro-db",
+                         {"build", "--data", folder.path().string(), "--out", database.string()})
+                  .exitCode,
+              0);
+    const fs::path out = folder.path() / "tonda.xlsx";
+    const tools::testing::RunResult exported =
+        runProgram("velmaro-cli", {"export", "--database", database.string(), "--lat", "42.35",
+                                   "--lon", "13.65", "--out", out.string()});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const auto cells = readSheetCells(out, "Velmaro");
+    ASSERT_TRUE(cells.has_value());
+    EXPECT_EQ(cells->at("E38").value,
+              "Valori costanti per l'isola (NTC 2008, Allegato B, Tabella 2): Tonda, gruppo D");
+
+    const fs::path pdf = folder.path() / "tonda.pdf";
+    const tools::testing::RunResult reported =
+        runProgram("velmaro-cli", {"report", "--database", database.string(), "--lat", "42.35",
+                                   "--lon", "13.65", "--out", pdf.string()});
+    ASSERT_EQ(reported.exitCode, 0) << reported.err;
+    const tools::testing::RunResult text =
+        tools::testing::runExecutable("/usr/bin/pdftotext", {pdf.string(), "-"});
+    if (text.exitCode != 0) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    for (const char* part : {"Valori costanti per l'isola", "Tonda, gruppo D",
+                             "Valori tabulati del gruppo D", "475"}) {
+        EXPECT_NE(text.out.find(part), std::string::npos) << "missing: " << part;
+    }
+    EXPECT_EQ(text.out.find("Nodi del reticolo"), std::string::npos) << "no grid node is used";
+}
+
 TEST_F(ExportCliTest, RefusesWithoutWritingAnything)
 {
     const fs::path existing = folder.path() / "kept.xlsx";

@@ -248,6 +248,10 @@ QString sourceNote(const ReportData& data)
         return u"Il sito coincide con il nodo 1: valgono i suoi valori."_s;
     case ValueSource::RegionTable:
         return u"Regione Sardegna: valori fissi della regione, i nodi non intervengono."_s;
+    case ValueSource::Island:
+        return u"Valori costanti per l'isola (NTC 2008, Allegato B, Tabella 2): %1, gruppo %2; "
+               u"i nodi del reticolo non intervengono."_s.arg(text(data.island),
+                                                              text(data.islandGroup));
     }
     return {};
 }
@@ -363,21 +367,38 @@ void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
     page.heading(u"Situazione di progetto"_s, static_cast<double>(situation.size()) * 14.0);
     page.pairs(situation);
 
-    page.heading(u"Nodi del reticolo più vicini"_s, 6 * 14.0);
-    std::vector<QStringList> nodeRows;
-    for (int k = 0; k < data.nodeCount; ++k) {
-        const ReportNode& n = data.nodes[static_cast<std::size_t>(k)];
-        nodeRows.push_back(
-            {QString::number(k + 1), QString::number(n.code), number(n.latitudeDeg, 5),
-             number(n.longitudeDeg, 5), number(n.distanceKm, 3),
-             data.source == ValueSource::RegionTable ? u"-"_s : number(n.weight, 4)});
+    if (data.source == ValueSource::Island) {
+        page.heading(u"Origine dei valori"_s, 2 * 14.0);
+        page.paragraph(sourceNote(data));
+        page.heading(u"Valori tabulati del gruppo %1"_s.arg(text(data.islandGroup)), 4 * 14.0);
+        std::vector<QStringList> rows;
+        for (std::size_t i = 0; i < 4; ++i) {
+            for (const TabulatedValues& v : data.islandTabulated[i]) {
+                rows.push_back({text(limitStateText(data.states[i].state)),
+                                QString::number(v.periodYears),
+                                number(static_cast<double>(v.ag) / 10.0, 6), number(v.F0, 4),
+                                number(v.Tc, 5)});
+            }
+        }
+        page.table({u"Stato limite"_s, u"TR [anni]"_s, u"ag [g]"_s, u"F0"_s, u"Tc* [s]"_s}, rows,
+                   {1.1, 1.0, 1.1, 1.0, 1.0});
+    } else {
+        page.heading(u"Nodi del reticolo più vicini"_s, 6 * 14.0);
+        std::vector<QStringList> nodeRows;
+        for (int k = 0; k < data.nodeCount; ++k) {
+            const ReportNode& n = data.nodes[static_cast<std::size_t>(k)];
+            nodeRows.push_back(
+                {QString::number(k + 1), QString::number(n.code), number(n.latitudeDeg, 5),
+                 number(n.longitudeDeg, 5), number(n.distanceKm, 3),
+                 data.source == ValueSource::RegionTable ? u"-"_s : number(n.weight, 4)});
+        }
+        page.table({u"Nodo"_s, u"Codice"_s, u"Latitudine [°]"_s, u"Longitudine [°]"_s,
+                    u"Distanza [km]"_s, u"Peso"_s},
+                   nodeRows, {0.7, 1.2, 1.4, 1.4, 1.3, 1.0});
+        page.paragraph(sourceNote(data));
     }
-    page.table({u"Nodo"_s, u"Codice"_s, u"Latitudine [°]"_s, u"Longitudine [°]"_s,
-                u"Distanza [km]"_s, u"Peso"_s},
-               nodeRows, {0.7, 1.2, 1.4, 1.4, 1.3, 1.0});
-    page.paragraph(sourceNote(data));
 
-    if (data.source != ValueSource::RegionTable) {
+    if (data.source == ValueSource::Grid || data.source == ValueSource::NearestPoint) {
         page.heading(u"Valori tabulati dei nodi"_s, 4 * 14.0);
         std::vector<QStringList> rows;
         for (std::size_t i = 0; i < 4; ++i) {

@@ -2,6 +2,7 @@
 
 #include "velmaro/engine/DesignSituation.h"
 #include "velmaro/engine/Interpolation.h"
+#include "velmaro/engine/Islands.h"
 #include "velmaro/engine/SiteComputation.h"
 #include "velmaro/engine/SpectralSource.h"
 #include "velmaro/maps/MapRenderer.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -226,6 +228,10 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
                             && input.latitudeText == first.nearestLatitude;
     if (input.regionText == engine::kSardegna) {
         data.source = ValueSource::RegionTable;
+    } else if (first.source == engine::ValueSource::Island) {
+        data.source = ValueSource::Island;
+        data.island = first.island;
+        data.islandGroup = first.islandGroup;
     } else if (coincident || first.distanceKm[1] == 0.0F) {
         data.source = ValueSource::NearestPoint;
         data.nodes[0].weight = 1.0;
@@ -240,7 +246,17 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
         }
     }
 
-    if (data.source != ValueSource::RegionTable) {
+    if (data.source == ValueSource::Island) {
+        const std::vector<engine::IslandGroup>& groups = computer.islands().groups();
+        const auto group = std::find_if(groups.begin(), groups.end(),
+                                        [&](const auto& g) { return g.name == data.islandGroup; });
+        for (std::size_t i = 0; group != groups.end() && i < 4; ++i) {
+            for (std::int16_t period : neededPeriods(periodOf(data.states[i].TR))) {
+                const engine::PeriodValues& v = group->rows[*engine::tabulatedPeriodIndex(period)];
+                data.islandTabulated[i].push_back(TabulatedValues{period, v.ag, v.F0, v.Tc});
+            }
+        }
+    } else if (data.source != ValueSource::RegionTable) {
         // The reading the computations used, not a second one.
         auto values = computer.currentValues();
         if (!values) {

@@ -54,6 +54,7 @@ enum class ValueSource {
     Grid,         // weighted by the reciprocal distances of the four points
     NearestPoint, // the site is the nearest point (same texts) or lies on it: its values alone
     RegionTable,  // the fixed values of the region "Sardegna"
+    Island,       // the constant values of an island's group; no grid point takes part
 };
 
 // The design situation and the site's values of one limit state.
@@ -77,7 +78,10 @@ struct ReportData
     std::string limitState;                     // the one chosen in the window, may be empty
     ValueSource source = ValueSource::Grid;
     std::array<ReportNode, 4> nodes;
-    int nodeCount = 0; // points found, 0..4
+    int nodeCount = 0;               // points found, 0..4
+    std::string island, islandGroup; // for ValueSource::Island: the island and its group "A".."E"
+    // For ValueSource::Island, per limit state, the group's values at the periods TR needs.
+    std::array<std::vector<TabulatedValues>, 4> islandTabulated;
     std::array<ReportLimitState, 4> states;
     SpectrumTable spectra;
     Component chartComponent = Component::Horizontal;
