@@ -156,8 +156,48 @@ TEST_F(UpdateWindowHookTest, MenuCheckDuringALiveUpdateKeepsItsText)
     // Once the chain is over the menu starts a new check.
     window.chooseCheckFromMenu(hook);
     ASSERT_TRUE(waitForIdle(hook));
-    EXPECT_EQ(window.panel, u"tutti i files sono aggiornati"_s);
+    EXPECT_EQ(window.history.at(window.history.size() - 2), u"tutti i files sono aggiornati"_s);
+    EXPECT_EQ(window.panel, u"nessun aggiornamento"_s);
     EXPECT_EQ(server.retrieved().count(u"Software/velmaro.txt"_s), 2);
+}
+
+TEST_F(UpdateWindowHookTest, EveryCheckEndsWithItsOutcomeInThePanel)
+{
+    ASSERT_TRUE(server.put(u"Software/velmaro.txt"_s, "\"1.00.31\",\"d\"\r\n"));
+    ASSERT_TRUE(release.sign());
+    const QString otherKey =
+        QString::fromLatin1(common::generateSigningKeys().publicKey.toBase64());
+    struct Case
+    {
+        const char* why;
+        QString url;       // empty: the test server
+        QString publicKey; // empty: the release's
+        QString outcome;
+    };
+    const Case cases[] = {
+        {"nothing newer, nothing to fetch", {}, {}, u"nessun aggiornamento"_s},
+        // Nothing listens on port 1 of the loopback: the connection is refused at once.
+        {"no server", u"ftp://127.0.0.1:1"_s, {}, u"server non raggiungibile"_s},
+        {"a manifest signed by another key",
+         {},
+         otherKey,
+         u"aggiornamento rifiutato: firma non valida"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        folder.setSetting(u"update/url"_s,
+                          c.url.isEmpty() ? u"ftp://127.0.0.1:"_s + QString::number(server.port())
+                                          : c.url);
+        folder.setSetting(u"update/public_key"_s,
+                          c.publicKey.isEmpty() ? release.publicKey() : c.publicKey);
+        UpdateWindowHook hook(common::Settings::load(folder.programFolder()));
+        window.chooseCheckFromMenu(hook);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.panel == c.outcome; }, 30000))
+            << window.history.join(u" | "_s).toStdString();
+        ASSERT_TRUE(waitForIdle(hook));
+        EXPECT_EQ(window.panel, c.outcome);
+        EXPECT_EQ(dialogs.count(), 0);
+    }
 }
 
 } // namespace

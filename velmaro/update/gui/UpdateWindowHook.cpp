@@ -10,6 +10,34 @@ namespace velmaro::update {
 
 using common::gui::Dialogs;
 
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kRejected = u"aggiornamento rifiutato: "_s;
+
+// The panel's text for how a check ended, given what it shows; null to leave it.
+QString outcomeText(UpdateOutcome outcome, const QString& shown)
+{
+    switch (outcome) {
+    case UpdateOutcome::Unreachable:
+        return u"server non raggiungibile"_s;
+    case UpdateOutcome::AllCurrent:
+        return u"nessun aggiornamento"_s;
+    case UpdateOutcome::Rejected:
+        // The client names the reason when it has one.
+        return shown.startsWith(kRejected) ? QString() : kRejected + u"elenco dei file mancante"_s;
+    case UpdateOutcome::None:
+    case UpdateOutcome::Done:
+    case UpdateOutcome::Interrupted:
+    case UpdateOutcome::HandedOver:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
 // The window as the update client sees it.
 class UpdateWindowHook::WindowUi final : public UpdateUi
 {
@@ -36,6 +64,15 @@ public:
     void endWithoutShutDown() override { m_window.endWithoutShutDown(); }
 
     common::UsageStats& usageStats() override { return m_window.usageStats(); }
+
+    // The panel ends every check with what came of it, so a check never seems to go on.
+    void updateEnded(UpdateOutcome outcome) override
+    {
+        const QString text = outcomeText(outcome, m_window.downloadPanelText());
+        if (!text.isNull()) {
+            m_window.setDownloadPanelText(text);
+        }
+    }
 
     window::UpdateContext& context() { return m_window; }
 
