@@ -53,18 +53,25 @@ std::optional<double> numberIn(const std::string& text, double min, double max)
     return value;
 }
 
-// Text needs a GUI application; the tool never shows a window, so the offscreen platform does.
+// Text needs a GUI application; the tool never shows a window, so the offscreen platform does
+// (Windows: its own).
 // False when the process already runs an application without one.
 bool ensureGuiApplication()
 {
     if (QCoreApplication::instance() != nullptr) {
         return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     }
-    static int argc = 3;
     static char name[] = "velmaro-cli";
+#ifdef Q_OS_WIN
+    // Windows' own platform works without showing a window (and is the one deployed).
+    static int argc = 1;
+    static char* argv[] = {name, nullptr};
+#else
+    static int argc = 3;
     static char option[] = "-platform";
     static char platform[] = "offscreen";
     static char* argv[] = {name, option, platform, nullptr};
+#endif
     static const std::unique_ptr<QGuiApplication> app =
         std::make_unique<QGuiApplication>(argc, argv);
     return true;

@@ -55,9 +55,12 @@ std::unique_ptr<QGuiApplication> guiApplication()
         return nullptr;
     }
     qInstallMessageHandler(quietMessages);
+#ifndef Q_OS_WIN
+    // Windows' own platform works without showing a window; elsewhere there may be no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+#endif
     static int argc = 1;
     static char name[] = "velmaro-cli";
     static char* argv[] = {name, nullptr};

@@ -1,6 +1,7 @@
 #include "velmaro/spectra/report/Relazione.h"
 
 #include "velmaro/spectra/report/PathText.h"
+#include "velmaro/spectra/report/ReportFonts.h"
 #include "velmaro/spectra/report/SpectraChart.h"
 
 #include <QFont>
@@ -210,7 +211,7 @@ private:
 
     void setFont(double size, bool bold)
     {
-        QFont font(u"DejaVu Sans"_s);
+        QFont font(reportFontFamily());
         font.setPointSizeF(size);
         font.setBold(bold);
         m_painter.setFont(font);
@@ -219,7 +220,7 @@ private:
     double ascent() const { return QFontMetricsF(m_painter.font(), &m_writer).ascent(); }
     double lineHeight(double size) const
     {
-        QFont font(u"DejaVu Sans"_s);
+        QFont font(reportFontFamily());
         font.setPointSizeF(size);
         return QFontMetricsF(font, &m_writer).height();
     }
@@ -435,7 +436,7 @@ void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
                             : u"Spettri di risposta, componente verticale"_s,
                  300.0);
     page.block(290.0, [&](const QRectF& area) {
-        QFont font(u"DejaVu Sans"_s);
+        QFont font(reportFontFamily());
         font.setPointSizeF(8);
         painter.setFont(font);
         paintSpectraChart(painter, area, data.spectra, data.chartComponent);
@@ -477,6 +478,7 @@ void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
 
 common::Expected<void> writeRelazione(const ReportData& data, const std::filesystem::path& pdfFile)
 {
+    (void)loadReportFonts();
     QSaveFile file(pathString(pdfFile));
     if (!file.open(QIODevice::WriteOnly)) {
         return common::makeError(common::ErrorCode::WriteFailed,

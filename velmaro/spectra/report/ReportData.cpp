@@ -7,6 +7,7 @@
 #include "velmaro/engine/SpectralSource.h"
 #include "velmaro/maps/MapRenderer.h"
 #include "velmaro/spectra/report/PathText.h"
+#include "velmaro/spectra/report/ReportFonts.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -62,7 +63,8 @@ void drawMaps(ReportData& data,
 {
     maps::MapSurface surface;
     surface.dotsPerInch = kMapDotsPerInch;
-    surface.font = QFont(QStringLiteral("DejaVu Sans"));
+    (void)loadReportFonts();
+    surface.font = QFont(reportFontFamily());
     surface.font.setPointSizeF(8.0);
     maps::MapRenderer own;
     maps::MapRenderer& renderer = shared != nullptr ? *shared : own;
