@@ -4,6 +4,7 @@
 #include "common/ItemFile.h"
 #include "common/UsageStats.h"
 #include "tests/hardening/CrashContent.h"
+#include "tests/support/folders/TempFolder.h"
 #include "velmaro/update/LiveUpdateFiles.h"
 
 #include <gtest/gtest.h>
@@ -107,27 +108,6 @@ int killsPerFile()
     return kills > 0 ? kills : 40;
 }
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "velmaro-crash-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-        }
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 // Starts the writer, lets it complete `generations` generations, then kills it `fraction` of
 // the way into the next one (measured by the last generation's time, or `guess` when none was
 // timed). Gives the last generation's time, or nothing when the harness failed.
@@ -194,7 +174,7 @@ struct KillResult
 KillResult killRepeatedly(const Mode& mode, int kills)
 {
     KillResult result;
-    TempFolder folder;
+    test_support::TempFolder folder;
     if (folder.path().empty()) {
         ADD_FAILURE() << "no temporary folder";
         return result;

@@ -2,13 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <system_error>
-#include <unistd.h>
 
 #include "tools/dbbuild/DatabaseBuilder.h"
 
@@ -42,30 +39,6 @@ void writeFile(const std::filesystem::path& file, const std::string& content)
 }
 
 } // namespace
-
-TempFolder::TempFolder()
-{
-    static std::atomic<unsigned> counter{0};
-    std::random_device device;
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = "velmaro-test-" + std::to_string(::getpid()) + "-"
-                                 + std::to_string(counter++) + "-" + std::to_string(device());
-        std::error_code ec;
-        if (std::filesystem::create_directory(base / name, ec) && !ec) {
-            m_path = base / name;
-            return;
-        }
-    }
-}
-
-TempFolder::~TempFolder()
-{
-    if (!m_path.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-}
 
 std::string numberText(double value)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Expected.h"
+#include "tests/support/folders/TempFolder.h"
 
 #include <array>
 #include <cstdint>
@@ -11,23 +12,6 @@
 #include <vector>
 
 namespace velmaro::test_support {
-
-// A fresh folder under the system's temporary folder, unique per object, removed with all it
-// holds when the object goes.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path file(std::string_view name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // The 27 per-period values of a grid node in the order of the grid table's columns: ag, F0, Tc
 // for 30, 50, 72, 101, 140, 201, 475, 975 and 2475 years.

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <random>
 #include <sstream>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -127,26 +126,6 @@ void writeOneSheetWorkbook(const fs::path& file, const char* sheetName)
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName);
     worksheet_write_string(sheet, 0, 0, "Altro", nullptr);
     ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
-}
-
-ScratchFolder::ScratchFolder()
-{
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate =
-            fs::temp_directory_path() / ("velmaro-export-" + std::to_string(random()));
-        if (fs::create_directory(candidate)) {
-            m_path = candidate;
-            return;
-        }
-    }
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
 }
 
 } // namespace velmaro::exporting::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/folders/TempFolder.h"
 #include "velmaro/engine/SiteResult.h"
 #include "velmaro/export/ExportValues.h"
 #include "velmaro/export/WorkbookOpener.h"
@@ -75,20 +76,5 @@ void writeZip(const std::filesystem::path& file,
 
 // A workbook written by libxlsxwriter with one sheet of this name holding a label in A1.
 void writeOneSheetWorkbook(const std::filesystem::path& file, const char* sheetName);
-
-// A fresh folder under the temporary folder, removed with its content.
-class ScratchFolder
-{
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 } // namespace velmaro::exporting::testing

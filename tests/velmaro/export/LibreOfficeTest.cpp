@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakePanel;
-using testing::ScratchFolder;
+using velmaro::test_support::TempFolder;
 
 // The program on PATH, or nothing.
 fs::path findOnPath(const std::string& name)
@@ -142,7 +142,7 @@ protected:
     }
 
     fs::path soffice;
-    ScratchFolder folder;
+    TempFolder folder;
     FakePanel panel;
 };
 

@@ -17,7 +17,7 @@ using test_support::readSheetCells;
 using test_support::StoredCell;
 using testing::FakeOpener;
 using testing::FakePanel;
-using testing::ScratchFolder;
+using velmaro::test_support::TempFolder;
 
 // A fixed moment, so that two exports get the same base name.
 const std::chrono::system_clock::time_point kNow{std::chrono::seconds(1798700000)};
@@ -39,7 +39,7 @@ public:
 
     ExportOutcome run() { return exportAndOpen(panel, program, work, opener, kNow); }
 
-    ScratchFolder folder;
+    TempFolder folder;
     fs::path program = folder / "program";
     fs::path work = folder / "work";
     FakePanel panel;

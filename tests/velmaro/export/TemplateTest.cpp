@@ -28,7 +28,7 @@ int runMakeTemplate(const fs::path& out)
 
 TEST(Template, IsTheSameByteForByteAtEveryRun)
 {
-    testing::ScratchFolder folder;
+    test_support::TempFolder folder;
     ASSERT_EQ(runMakeTemplate(folder / "a.xlsx"), 0);
     ASSERT_EQ(runMakeTemplate(folder / "b.xlsx"), 0);
     const std::string a = testing::readBytes(folder / "a.xlsx");

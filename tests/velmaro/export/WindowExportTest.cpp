@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using common::gui::Dialogs;
 using test_support::readSheetCells;
 using testing::FakeOpener;
-using testing::ScratchFolder;
+using velmaro::test_support::TempFolder;
 
 const std::chrono::system_clock::time_point kNow{std::chrono::seconds(1798700000)};
 
@@ -127,7 +127,7 @@ public:
 
     void click() { exporter.exportToExcel(window); }
 
-    ScratchFolder folder;
+    TempFolder folder;
     fs::path program = folder / "program";
     fs::path work = folder / "work";
     FakeOpener opener;

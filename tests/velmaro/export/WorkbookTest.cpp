@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using test_support::listWorkbookParts;
 using test_support::readSheetCells;
 using test_support::readWorkbookPart;
-using testing::ScratchFolder;
+using velmaro::test_support::TempFolder;
 
 TEST(CellName, ReadsAndWritesExcelNames)
 {
@@ -131,7 +131,7 @@ std::vector<std::string> documentOrder(const std::string& sheetXml)
 
 TEST(Workbook, PatchesPackagesWrittenByOtherPrograms)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const fs::path source = folder / "foreign.xlsx";
     testing::writeZip(source, foreignPackage());
     const std::string sourceBytes = testing::readBytes(source);
@@ -196,7 +196,7 @@ TEST(Workbook, PatchesPackagesWrittenByOtherPrograms)
 
 TEST(Workbook, RefusesWhatCannotBeStoredAndLeavesNothing)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     const fs::path source = folder / "foreign.xlsx";
     testing::writeZip(source, foreignPackage());
     struct Case
@@ -223,7 +223,7 @@ TEST(Workbook, RefusesWhatCannotBeStoredAndLeavesNothing)
 // A broken part inside a valid zip is found before anything is kept.
 TEST(Workbook, BrokenPartsGiveBadDataAndNoCopy)
 {
-    ScratchFolder folder;
+    TempFolder folder;
     struct Case
     {
         const char* label;
