@@ -4,19 +4,18 @@
 #include "common/PathText.h"
 #include "common/platform/ReplaceFile.h"
 
+#include <QTemporaryFile>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -502,35 +501,28 @@ public:
 
     Expected<void> open(const std::filesystem::path& outFile)
     {
-        std::random_device entropy;
-        std::mt19937_64 random((static_cast<std::uint64_t>(entropy()) << 32U) ^ entropy());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".%016llx.tmp",
-                          static_cast<unsigned long long>(random()));
-            std::filesystem::path candidate = outFile;
-            candidate += suffix;
-            std::error_code ec;
-            const bool taken = std::filesystem::exists(candidate, ec);
-            if (ec) {
-                return makeError(ErrorCode::WriteFailed,
-                                 common::pathText(outFile)
-                                     + ": cannot be written: " + ec.message());
-            }
-            if (taken) {
-                continue;
-            }
-            m_path = candidate;
-            const std::string name = common::pathText(m_path);
-            if (sqlite3_open_v2(name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                nullptr)
-                != SQLITE_OK) {
-                return failure("cannot be created");
-            }
-            return {};
+        // A fresh empty file beside the output, which SQLite takes as an empty database.
+        std::filesystem::path pattern = outFile;
+        pattern += ".XXXXXX.tmp";
+        QTemporaryFile file(QString::fromStdU16String(pattern.u16string()));
+        file.setAutoRemove(false);
+        if (!file.open()) {
+            return makeError(ErrorCode::WriteFailed,
+                             common::pathText(outFile)
+                                 + ": cannot be written: " + file.errorString().toStdString());
         }
-        return makeError(ErrorCode::WriteFailed,
-                         common::pathText(outFile.parent_path()) + ": no free temporary name");
+        // The database is read by every user of the program, not a private temporary file.
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        m_path = std::filesystem::path(file.fileName().toStdU16String());
+        file.close();
+        const std::string name = common::pathText(m_path);
+        if (sqlite3_open_v2(name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr)
+            != SQLITE_OK) {
+            return failure("cannot be created");
+        }
+        return {};
     }
 
     sqlite3* handle() const { return m_db; }

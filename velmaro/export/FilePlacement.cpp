@@ -2,6 +2,8 @@
 
 #include "common/PathText.h"
 
+#include <QTemporaryFile>
+
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -29,29 +31,26 @@ Expected<std::string> readWholeFile(const fs::path& file)
 
 fs::path makeTemporaryBeside(const fs::path& outputFile, const std::string& bytes)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // Built as a path, not as text: a site name outside the ANSI code page stays intact.
-        fs::path name(u8".");
-        name += outputFile.filename();
-        name += "." + std::to_string(attempt) + ".part";
-        const fs::path candidate = outputFile.parent_path() / name;
-        std::error_code ec;
-        if (fs::exists(candidate, ec) || ec) {
-            continue;
-        }
-        std::ofstream out(candidate, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return {};
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            fs::remove(candidate, ec);
-            return {};
-        }
-        return candidate;
+    const fs::path pattern =
+        outputFile.parent_path() / (u"." + outputFile.filename().u16string() + u".XXXXXX.part");
+    QTemporaryFile out(QString::fromStdU16String(pattern.u16string()));
+    out.setAutoRemove(false);
+    if (!out.open()) {
+        return {};
     }
-    return {};
+    // A workbook for the user and the programs that open it, not a private temporary file.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                       | QFileDevice::ReadOther);
+    const fs::path made(out.fileName().toStdU16String());
+    const auto size = static_cast<qint64>(bytes.size());
+    const bool written = out.write(bytes.data(), size) == size && out.flush();
+    out.close();
+    if (!written) {
+        std::error_code ec;
+        fs::remove(made, ec);
+        return {};
+    }
+    return made;
 }
 
 Expected<void> moveIntoPlace(const fs::path& temporary, const fs::path& outputFile)
