@@ -55,24 +55,9 @@ QString ProductTable::serverPath(const QString& product)
     return u"/Software/"_s + product + u"/"_s + product + u".exe"_s;
 }
 
-QString ProductTable::signaturePath(const QString& product)
-{
-    return serverPath(product) + u".sig"_s;
-}
-
 QString ProductTable::sizeCommand(const QString& product)
 {
     return u"SIZE "_s + serverPath(product);
-}
-
-QString ProductTable::temporaryFileName(const QString& product)
-{
-    return product + u".exe"_s;
-}
-
-QString ProductTable::downloadCommand(const QString& product, const QString& localFile)
-{
-    return u"GET "_s + serverPath(product) + u" "_s + localFile;
 }
 
 QString ProductTable::installedFileName(const QString& product)

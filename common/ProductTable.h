@@ -34,14 +34,8 @@ public:
 
     // "/Software/P/P.exe": the executable on the update server.
     static QString serverPath(const QString& product);
-    // "/Software/P/P.exe.sig": its detached signature on the update server.
-    static QString signaturePath(const QString& product);
     // "SIZE /Software/P/P.exe".
     static QString sizeCommand(const QString& product);
-    // "P.exe": the temporary download file's name in the work folder.
-    static QString temporaryFileName(const QString& product);
-    // "GET /Software/P/P.exe " followed by `localFile` (the temporary download file's path).
-    static QString downloadCommand(const QString& product, const QString& localFile);
     // "P.exe": the installed executable's name in the program folder.
     static QString installedFileName(const QString& product);
     // "P.exe.bak": the backup's name in the program folder.

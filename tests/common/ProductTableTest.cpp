@@ -51,11 +51,7 @@ TEST(ProductTable, DerivesEveryNameFromTheRow)
 {
     const QString p = u"Velmaro"_s;
     EXPECT_EQ(ProductTable::serverPath(p), u"/Software/Velmaro/Velmaro.exe"_s);
-    EXPECT_EQ(ProductTable::signaturePath(p), u"/Software/Velmaro/Velmaro.exe.sig"_s);
     EXPECT_EQ(ProductTable::sizeCommand(p), u"SIZE /Software/Velmaro/Velmaro.exe"_s);
-    EXPECT_EQ(ProductTable::temporaryFileName(p), u"Velmaro.exe"_s);
-    EXPECT_EQ(ProductTable::downloadCommand(p, u"c:\\temp\\Velmaro.exe"_s),
-              u"GET /Software/Velmaro/Velmaro.exe c:\\temp\\Velmaro.exe"_s);
     EXPECT_EQ(ProductTable::installedFileName(p), u"Velmaro.exe"_s);
     EXPECT_EQ(ProductTable::backupFileName(p), u"Velmaro.exe.bak"_s);
     EXPECT_EQ(ProductTable::serverPath(u"K7w-Ravel"_s), u"/Software/K7w-Ravel/K7w-Ravel.exe"_s);

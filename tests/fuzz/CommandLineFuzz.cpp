@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QString::fromLatin1(row->name.data(), static_cast<qsizetype>(row->name.size()))
             == text);
         common::ProductTable::sizeCommand(text);
-        common::ProductTable::downloadCommand(text, QStringLiteral("/tmp/x.exe"));
+        common::ProductTable::serverPath(text);
     }
 
     // Starter: the folder before the first "|", the product after it.

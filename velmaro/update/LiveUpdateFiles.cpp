@@ -267,13 +267,4 @@ QString allDoneText()
     return u"download files completato"_s;
 }
 
-common::Expected<void> replaceFile(const QString& source, const QString& target)
-{
-    const common::Expected<std::string> bytes = common::readFileBytes(fsPath(source));
-    if (!bytes) {
-        return common::makeError(common::ErrorCode::WriteFailed, "cannot read the fetched file");
-    }
-    return common::writeFileAtomically(fsPath(target), *bytes);
-}
-
 } // namespace velmaro::update

@@ -69,10 +69,4 @@ QString rejectedText(common::ManifestVerdict verdict);
 QString fileDoneText(int index, int count, std::string_view name); // name in lower case
 QString allDoneText();                                             // the chain has ended
 
-// Replaces `target` with the content of `source`: the bytes go to a new file in the target's
-// folder that is renamed over the target, so the target is the old file or the whole new one.
-// WriteFailed when the target cannot be replaced (a folder in its place, a missing folder, a
-// file held open) or `source` cannot be read.
-[[nodiscard]] common::Expected<void> replaceFile(const QString& source, const QString& target);
-
 } // namespace velmaro::update

@@ -131,38 +131,5 @@ TEST(LiveUpdateFiles, ServerPathAndPanelTexts)
               u"aggiornamento rifiutato: firma non valida"_s);
 }
 
-TEST(LiveUpdateFiles, ReplaceIsAllOrNothing)
-{
-    TestProgramFolder folder;
-    ASSERT_TRUE(folder.writeWork(u"velmaro.tmp"_s, "new content"));
-    ASSERT_TRUE(folder.write(u"Database.mdb"_s, "old content that is longer"));
-    ASSERT_TRUE(replaceFile(folder.workPath(u"velmaro.tmp"_s), folder.path(u"Database.mdb"_s)));
-    EXPECT_EQ(folder.read(u"Database.mdb"_s), "new content");
-    EXPECT_EQ(folder.readWork(u"velmaro.tmp"_s), "new content"); // the source stays
-
-    ASSERT_TRUE(folder.makeFolder(u"Locked.dat"_s)); // stands for a file held open
-    ASSERT_TRUE(folder.write(u"plain.txt"_s, "x"));
-    struct Case
-    {
-        QString target;
-        const char* why;
-    };
-    const Case cases[] = {
-        {u"Locked.dat"_s, "a folder in the target's place"},
-        {u"plain.txt/sub.dat"_s, "a path under a regular file"},
-        {u"Missing/sub.dat"_s, "a missing folder"},
-    };
-    const QStringList before = folder.entries();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        const auto replaced = replaceFile(folder.workPath(u"velmaro.tmp"_s), folder.path(c.target));
-        ASSERT_FALSE(replaced);
-        EXPECT_EQ(replaced.error().code, common::ErrorCode::WriteFailed);
-    }
-    EXPECT_EQ(folder.entries(), before) << "no half-written file is left behind";
-    EXPECT_FALSE(replaceFile(folder.workPath(u"missing.tmp"_s), folder.path(u"plain.txt"_s)));
-    EXPECT_EQ(folder.read(u"plain.txt"_s), "x");
-}
-
 } // namespace
 } // namespace velmaro::update
