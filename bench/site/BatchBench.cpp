@@ -5,6 +5,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -92,7 +93,7 @@ protected:
 
 // One whole "velmaro-cli batch" run: database opened, grid and catalogue loaded, every row
 // computed and written. Items are site-states (rows of the input).
-void batch(benchmark::State& state, bool byMunicipality, const char* format, int repeat)
+void batch(benchmark::State& state, bool byMunicipality, const char* format, int repeat, int jobs)
 {
     if (realDatabase().empty()) {
         state.SkipWithError("no real data");
@@ -101,8 +102,10 @@ void batch(benchmark::State& state, bool byMunicipality, const char* format, int
     const std::string input = batchInput(byMunicipality, repeat);
     const std::size_t rows =
         static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) - 1;
-    const std::vector<std::string> arguments{"batch", "--database", realDatabase().string(),
-                                             "--format", format};
+    const int threads = jobs > 0 ? jobs : static_cast<int>(std::thread::hardware_concurrency());
+    const std::vector<std::string> arguments{
+        "batch", "--database", realDatabase().string(), "--format",
+        format,  "--jobs",     std::to_string(threads)};
     Discard sink;
     std::ostream out(&sink);
     std::ostringstream err;
@@ -116,13 +119,25 @@ void batch(benchmark::State& state, bool byMunicipality, const char* format, int
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows));
     state.counters["rows"] = static_cast<double>(rows);
+    state.counters["jobs"] = static_cast<double>(threads);
 }
-BENCHMARK_CAPTURE(batch, by_municipality_csv, true, "csv", 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(batch, by_municipality_jsonl, true, "jsonl", 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(batch, by_coordinates_csv, false, "csv", 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch, by_municipality_csv, true, "csv", 1, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch, by_municipality_jsonl, true, "jsonl", 1, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch, by_coordinates_csv, false, "csv", 1, 1)->Unit(benchmark::kMillisecond);
 // Ten times the list: the loading of the database counts a tenth as much, which shows the rate
-// of the rows themselves.
-BENCHMARK_CAPTURE(batch, by_municipality_csv_10x, true, "csv", 10)->Unit(benchmark::kMillisecond);
+// of the rows themselves; on one thread, then on 2, 4 and every core (wall time, so the rate is
+// that of the whole machine: run it with that many quiet cores).
+BENCHMARK_CAPTURE(batch, by_municipality_csv_10x, true, "csv", 10, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch, by_municipality_csv_10x_jobs2, true, "csv", 10, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(batch, by_municipality_csv_10x_jobs4, true, "csv", 10, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(batch, by_municipality_csv_10x_jobs_all, true, "csv", 10, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One site by municipality, four limit states, as one "velmaro-cli --comune" run does it.
 void singleSite(benchmark::State& state)

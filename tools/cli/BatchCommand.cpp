@@ -138,46 +138,53 @@ public:
         std::size_t lines = 0;
         bool inQuotes = false;
         bool atRecordStart = true;
-        for (std::size_t i = 0;; ++i) {
+        std::size_t i = 0;
+        while (cut < kPieceBytes) {
             if (i == m_pending.size() && !readMore()) {
                 cut = m_pending.size(); // the end ends the last record
                 rowsAtCut = rows;
                 linesAtCut = lines;
                 break;
             }
-            if (cut >= kPieceBytes) {
-                break;
+            const auto* const data = reinterpret_cast<const unsigned char*>(m_pending.data());
+            const std::size_t size = m_pending.size();
+            const unsigned char kind = kKinds[data[i]];
+            if (kind == kPlain) {
+                if (atRecordStart && !inQuotes) {
+                    ++rows;
+                    atRecordStart = false;
+                }
+                // Most bytes are none of the three that matter.
+                ++i;
+                while (i < size && kKinds[data[i]] == kPlain) {
+                    ++i;
+                }
+                continue;
             }
-            const char c = m_pending[i];
-            if (c == '"') {
+            if (kind == kQuote) {
                 if (atRecordStart) {
                     ++rows;
                     atRecordStart = false;
                 }
                 inQuotes = !inQuotes; // a doubled quote goes out and in again
+                ++i;
                 continue;
             }
-            if (c == '\n' || c == '\r') {
-                // In CR LF the LF counts the line; a CR at the end waits for what follows.
-                if (c == '\r' && i + 1 == m_pending.size()) {
-                    readMore();
-                }
-                const bool crBeforeLf =
-                    c == '\r' && i + 1 < m_pending.size() && m_pending[i + 1] == '\n';
-                if (!crBeforeLf) {
-                    ++lines;
-                    if (!inQuotes) {
-                        atRecordStart = true;
-                        cut = i + 1;
-                        rowsAtCut = rows;
-                        linesAtCut = lines;
-                    }
-                }
-                continue;
+            // In CR LF the LF counts the line; a CR at the end waits for what follows.
+            if (kind == kCarriageReturn && i + 1 == size) {
+                readMore();
             }
-            if (atRecordStart && !inQuotes) {
-                ++rows;
-                atRecordStart = false;
+            const bool crBeforeLf =
+                kind == kCarriageReturn && i + 1 < m_pending.size() && m_pending[i + 1] == '\n';
+            ++i;
+            if (!crBeforeLf) {
+                ++lines;
+                if (!inQuotes) {
+                    atRecordStart = true;
+                    cut = i;
+                    rowsAtCut = rows;
+                    linesAtCut = lines;
+                }
             }
         }
         if (cut == 0) {
@@ -192,6 +199,14 @@ public:
 
 private:
     static constexpr std::size_t kPieceBytes = 1 << 16;
+    enum Kind : unsigned char { kPlain, kQuote, kLineFeed, kCarriageReturn };
+    static constexpr std::array<unsigned char, 256> kKinds = [] {
+        std::array<unsigned char, 256> kinds{};
+        kinds['"'] = kQuote;
+        kinds['\n'] = kLineFeed;
+        kinds['\r'] = kCarriageReturn;
+        return kinds;
+    }();
 
     bool readMore()
     {

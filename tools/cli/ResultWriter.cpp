@@ -223,7 +223,7 @@ void appendCsvLine(std::string& text, const ResultFields& record)
         if (field.empty()) {
             continue;
         }
-        // Copied while checked, without branches: most fields are a few plain bytes.
+        // Copied in one piece and checked without branches: most fields are a few plain bytes.
         char* const fieldStart = p;
         unsigned special = 0;
         // An apostrophe keeps a spreadsheet from running a text as a formula.
@@ -231,9 +231,10 @@ void appendCsvLine(std::string& text, const ResultFields& record)
         if (guarded) {
             *p++ = '\'';
         }
+        std::memcpy(p, field.data(), field.size());
+        p += field.size();
         for (const char c : field) {
             special |= kCsvSpecial[static_cast<unsigned char>(c)] ? 1U : 0U;
-            *p++ = c;
         }
         // Quoted also for a blank at either end, so the item "I " reads back with its blank.
         if (special != 0 || field.front() == ' ' || field.back() == ' ') {

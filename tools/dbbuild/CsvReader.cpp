@@ -120,6 +120,15 @@ common::Expected<bool> CsvReader::next(CsvRecord& record)
         if (c == '"') {
             get();
             for (;;) {
+                c = peek();
+                if (c != '"' && c < 0x80 && !isLineEnd(c) && c != kEnd
+                    && m_pendingContinuation == 0) {
+                    // Plain ASCII inside quotes: as in an unquoted field, no state to follow.
+                    m_input.sbumpc();
+                    ++m_column;
+                    field.text.push_back(static_cast<char>(c));
+                    continue;
+                }
                 c = get();
                 if (c == kBadUtf8) {
                     return failure(m_badLine, m_badColumn, "text is not UTF-8");

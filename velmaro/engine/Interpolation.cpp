@@ -33,19 +33,55 @@ std::optional<std::pair<std::int16_t, std::int16_t>> bracketingPeriods(int perio
     return std::nullopt;
 }
 
+namespace {
+
+// The straight line in log-log: one evaluation order for every caller, so the results agree.
+float onLogLine(double logP1, double logRatio, double logOffset, double logSpan)
+{
+    const double exponent = logP1 + logRatio * logOffset / logSpan;
+    return static_cast<float>(std::pow(10.0, exponent));
+}
+
+} // namespace
+
+std::pair<double, double> logsOf(float p1, float p2)
+{
+    const float ratio = p2 / p1;
+    return {Log10(static_cast<double>(p1)), Log10(static_cast<double>(ratio))};
+}
+
 float interpolateInPeriod(float p1, float p2, int periodYears, int tr1Years, int tr2Years)
 {
     if (p1 == p2) {
         return p1; // also where the logarithms are undefined (two zeros)
     }
-    const float ratio = p2 / p1;
     const double tr = static_cast<double>(periodYears);
     const double tr1 = static_cast<double>(tr1Years);
     const double tr2 = static_cast<double>(tr2Years);
-    const double exponent =
-        Log10(static_cast<double>(p1))
-        + Log10(static_cast<double>(ratio)) * Log10(tr / tr1) / Log10(tr2 / tr1);
-    return static_cast<float>(std::pow(10.0, exponent));
+    const auto [logP1, logRatio] = logsOf(p1, p2);
+    return onLogLine(logP1, logRatio, Log10(tr / tr1), Log10(tr2 / tr1));
+}
+
+std::optional<PeriodBracket> periodBracket(int periodYears)
+{
+    for (std::size_t i = 0; i + 1 < kTabulatedPeriods.size(); ++i) {
+        if (periodYears > kTabulatedPeriods[i] && periodYears < kTabulatedPeriods[i + 1]) {
+            const double tr = static_cast<double>(periodYears);
+            const double tr1 = static_cast<double>(kTabulatedPeriods[i]);
+            const double tr2 = static_cast<double>(kTabulatedPeriods[i + 1]);
+            return PeriodBracket{periodYears, i, Log10(tr / tr1), Log10(tr2 / tr1)};
+        }
+    }
+    return std::nullopt;
+}
+
+float interpolateInPeriod(
+    float p1, float p2, double logP1, double logRatio, const PeriodBracket& bracket)
+{
+    if (p1 == p2) {
+        return p1;
+    }
+    return onLogLine(logP1, logRatio, bracket.logOffset, bracket.logSpan);
 }
 
 PeriodValues interpolateInPeriod(

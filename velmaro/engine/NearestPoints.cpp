@@ -214,10 +214,10 @@ NearestPoints NearestPointIndex::find(float siteLatitudeRad, float siteLongitude
     };
 
     // The first strip whose top reaches the site's latitude (the last one when none does).
-    std::size_t home = 0;
-    while (home + 1 < m_strips.size() && m_strips[home].maxLatitudeRad < siteLat) {
-        ++home;
-    }
+    const auto reaching =
+        std::partition_point(m_strips.begin(), m_strips.end() - 1,
+                             [&](const Strip& strip) { return strip.maxLatitudeRad < siteLat; });
+    const auto home = static_cast<std::size_t>(reaching - m_strips.begin());
     searchStrip(m_strips[home]);
     std::size_t up = home + 1;
     std::size_t down = home;

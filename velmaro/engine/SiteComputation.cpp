@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 namespace velmaro::engine {
 
@@ -17,31 +19,6 @@ namespace {
 
 constexpr float kShowLimitKm = 100.0F;
 constexpr double kStandardGravity = 9.80665;
-
-// One point's values at the period, interpolated in the period when it is not tabulated.
-common::Expected<PeriodValues>
-pointValues(const GridValueTable& table, std::int32_t codice, int periodYears)
-{
-    if (const std::optional<std::size_t> tabulated = tabulatedPeriodIndex(periodYears)) {
-        return table.values(codice, *tabulated);
-    }
-    const std::optional<std::pair<std::int16_t, std::int16_t>> bracket =
-        bracketingPeriods(periodYears);
-    if (!bracket) {
-        return common::makeError(common::ErrorCode::InvalidArgument,
-                                 "return period outside the grid's periods");
-    }
-    const auto [tr1, tr2] = *bracket;
-    const common::Expected<PeriodValues> a = table.values(codice, *tabulatedPeriodIndex(tr1));
-    if (!a) {
-        return a.error();
-    }
-    const common::Expected<PeriodValues> b = table.values(codice, *tabulatedPeriodIndex(tr2));
-    if (!b) {
-        return b.error();
-    }
-    return interpolateInPeriod(*a, *b, periodYears, tr1, tr2);
-}
 
 } // namespace
 
@@ -59,6 +36,21 @@ const char* valueSourceName(ValueSource source)
     }
     return "";
 }
+// Where a return period lies among the tabulated ones, found once per design situation.
+struct SiteComputer::PeriodPlace
+{
+    std::optional<std::size_t> tabulated;
+    std::optional<PeriodBracket> bracket; // when it is not tabulated
+};
+
+// log10 of a point's values at the lower period of a bracket and of their ratios to those at
+// the upper one, per parameter: computed at the first interpolation between the two periods.
+struct SiteComputer::PointLogs
+{
+    bool ready = false;
+    std::array<double, 3> logLow{};
+    std::array<double, 3> logRatio{};
+};
 
 struct SiteComputer::LastSite
 {
@@ -80,18 +72,19 @@ struct SiteComputer::LastSite
     {
         std::string nominalLife, useClass, limitState;
         DesignSituation situation;
+        PeriodPlace place;
     };
     std::array<Situation, 8> situations;
     std::size_t situationCount = 0;
     std::size_t nextSituation = 0;
 
-    const DesignSituation& situationOf(const SiteInput& input)
+    const Situation& situationOf(const SiteInput& input)
     {
         for (std::size_t i = 0; i < situationCount; ++i) {
             const Situation& known = situations[i];
             if (known.limitState == input.limitState && known.nominalLife == input.nominalLife
                 && known.useClass == input.useClass) {
-                return known.situation;
+                return known;
             }
         }
         Situation& slot = situations[nextSituation];
@@ -103,7 +96,9 @@ struct SiteComputer::LastSite
         slot.useClass = input.useClass;
         slot.limitState = input.limitState;
         slot.situation = deriveDesignSituation(input.nominalLife, input.useClass, input.limitState);
-        return slot.situation;
+        slot.place =
+            PeriodPlace{tabulatedPeriodIndex(slot.situation.TR), periodBracket(slot.situation.TR)};
+        return slot;
     }
 };
 
@@ -160,6 +155,66 @@ SiteComputer::SiteComputer(const HazardGrid& grid,
 
 SiteComputer::~SiteComputer() = default;
 
+common::Expected<PeriodValues>
+SiteComputer::pointValues(const GridValueTable& table, std::size_t k, const PeriodPlace& place)
+{
+    // The points' places and the logarithms belong to one reading of the file.
+    if (m_places.table != &table || m_places.reading != m_source->readCount()) {
+        m_logs.clear();
+        m_places.table = &table;
+        m_places.reading = m_source->readCount();
+        m_places.siteRun = 0;
+    }
+    if (m_places.siteRun != m_siteRun) {
+        m_places.siteRun = m_siteRun;
+        for (std::size_t j = 1; j <= 4; ++j) {
+            const std::int16_t index = m_last->nearest.Nearest[j];
+            m_places.point[j] = index == 0
+                                    ? std::nullopt
+                                    : table.pointOf(m_grid.Codice[static_cast<std::size_t>(index)]);
+        }
+    }
+    const std::int32_t codice = m_grid.Codice[static_cast<std::size_t>(m_last->nearest.Nearest[k])];
+    // A code without a row gets a place past the end, which valuesAt() reports as not found.
+    const std::uint32_t point =
+        m_places.point[k].value_or(std::numeric_limits<std::uint32_t>::max());
+    if (place.tabulated) {
+        return table.valuesAt(point, codice, *place.tabulated);
+    }
+    if (!place.bracket) {
+        return common::makeError(common::ErrorCode::InvalidArgument,
+                                 "return period outside the grid's periods");
+    }
+    const PeriodBracket& bracket = *place.bracket;
+    const common::Expected<PeriodValues> a = table.valuesAt(point, codice, bracket.lower);
+    if (!a) {
+        return a.error();
+    }
+    const common::Expected<PeriodValues> b = table.valuesAt(point, codice, bracket.lower + 1);
+    if (!b) {
+        return b.error();
+    }
+    // Both values exist, so the point has a place.
+    const std::size_t slot =
+        static_cast<std::size_t>(point) * (kTabulatedPeriods.size() - 1) + bracket.lower;
+    if (m_logs.empty()) {
+        m_logs.resize(table.pointCount() * (kTabulatedPeriods.size() - 1));
+    }
+    PointLogs& logs = m_logs[slot];
+    const std::array<float, 3> low{a->ag, a->F0, a->Tc};
+    const std::array<float, 3> high{b->ag, b->F0, b->Tc};
+    if (!logs.ready) {
+        for (std::size_t p = 0; p < 3; ++p) {
+            std::tie(logs.logLow[p], logs.logRatio[p]) = logsOf(low[p], high[p]);
+        }
+        logs.ready = true;
+    }
+    return PeriodValues{
+        interpolateInPeriod(low[0], high[0], logs.logLow[0], logs.logRatio[0], bracket),
+        interpolateInPeriod(low[1], high[1], logs.logLow[1], logs.logRatio[1], bracket),
+        interpolateInPeriod(low[2], high[2], logs.logLow[2], logs.logRatio[2], bracket)};
+}
+
 SiteOutput SiteComputer::Calcola(const SiteInput& input)
 {
     SiteOutput out;
@@ -214,6 +269,7 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
             last->nearestDistance = StrFA(nearestKm);
         }
         m_last = std::move(last);
+        ++m_siteRun;
     }
     out.site.SiteLatitude = m_last->latitude;
     out.site.SiteLongitude = m_last->longitude;
@@ -242,7 +298,8 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
     out.convertedSite = m_last->converted;
     out.datumError = m_last->datumError;
 
-    const DesignSituation& situation = m_last->situationOf(input);
+    const LastSite::Situation& known = m_last->situationOf(input);
+    const DesignSituation& situation = known.situation;
     out.referencePeriod = situation.vrText;
     out.exceedanceProbability = situation.pvrText;
     out.returnPeriod = situation.trText;
@@ -304,7 +361,7 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
                 continue;
             }
             common::Expected<PeriodValues> v =
-                pointValues(**table, m_grid.Codice[static_cast<std::size_t>(index)], situation.TR);
+                pointValues(**table, static_cast<std::size_t>(k), known.place);
             if (!v) {
                 out.databaseError = v.error();
                 out.emptyReason = EmptyReason::DatabaseUnreadable;

@@ -6,10 +6,13 @@
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteResult.h"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmaro::engine {
 
@@ -94,6 +97,8 @@ class SpectralSource;
 class GridValueTable;
 class NearestPointIndex;
 class IslandMap;
+class GridValueTable;
+struct PeriodValues;
 
 // Runs the site computation of the main window on a loaded grid. The per-period values are read
 // from the database file at every run, so a file replaced between two runs is read afresh; a
@@ -153,6 +158,23 @@ private:
     std::unique_ptr<LastSite> m_last;
     std::unique_ptr<DatumConverter> m_converter; // made at the first WGS84 site
     std::optional<common::Error> m_converterError;
+    std::uint64_t m_siteRun = 0; // counts the sites searched, so a new one is told apart
+
+    struct PeriodPlace;
+    // The values of the last site's point k (1..4) at the period of `place`.
+    common::Expected<PeriodValues>
+    pointValues(const GridValueTable& table, std::size_t k, const PeriodPlace& place);
+    // The places of the last site's points in the table of one reading, found once per site.
+    struct PointPlaces
+    {
+        const GridValueTable* table = nullptr;
+        int reading = -1;
+        std::uint64_t siteRun = 0;
+        std::array<std::optional<std::uint32_t>, 5> point{};
+    };
+    PointPlaces m_places;
+    struct PointLogs;
+    std::vector<PointLogs> m_logs; // per point and bracket of one reading, filled when used
 };
 
 } // namespace velmaro::engine

@@ -46,7 +46,24 @@ std::string periodColumnName(int periodYears, int parameter)
     return "TR" + integerText(periodYears) + std::string(kParameterSuffix[p]);
 }
 
+std::optional<std::uint32_t> GridValueTable::pointOf(std::int32_t codice) const
+{
+    const auto found = m_pointOf.find(codice);
+    if (found == m_pointOf.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
 common::Expected<PeriodValues> GridValueTable::values(std::int32_t codice, std::size_t period) const
+{
+    // A code without a row gets a place past the end, which valuesAt() reports as not found.
+    return valuesAt(pointOf(codice).value_or(std::numeric_limits<std::uint32_t>::max()), codice,
+                    period);
+}
+
+common::Expected<PeriodValues>
+GridValueTable::valuesAt(std::uint32_t point, std::int32_t codice, std::size_t period) const
 {
     if (period >= kTabulatedPeriods.size()) {
         return common::makeError(common::ErrorCode::InvalidArgument, "no such tabulated period");
@@ -60,12 +77,11 @@ common::Expected<PeriodValues> GridValueTable::values(std::int32_t codice, std::
                     + "\" in \"" + kGridTable + "\"");
         }
     }
-    const auto found = m_pointOf.find(codice);
-    if (found == m_pointOf.end()) {
+    if (point >= m_values.size()) {
         return common::makeError(common::ErrorCode::NotFound,
                                  "no grid row with Codice " + integerText(codice));
     }
-    const std::uint32_t present = m_present[found->second];
+    const std::uint32_t present = m_present[point];
     for (std::size_t parameter = 0; parameter < 3; ++parameter) {
         // A lacking value would enter the result as 0, which no grid point has.
         if ((present & (1U << (period * 3 + parameter))) == 0) {
@@ -76,7 +92,7 @@ common::Expected<PeriodValues> GridValueTable::values(std::int32_t codice, std::
                     + "\" for Codice " + integerText(codice));
         }
     }
-    const std::array<float, kColumns>& row = m_values[found->second];
+    const std::array<float, kColumns>& row = m_values[point];
     return PeriodValues{row[period * 3], row[period * 3 + 1], row[period * 3 + 2]};
 }
 
@@ -178,32 +194,15 @@ common::Expected<GridValueTable> readGridValueTable(const std::filesystem::path&
     return detail::scanGridTable(databaseFile, nullptr);
 }
 
-// The file's identity and change marks; two equal stamps mean the same unchanged file.
-struct SpectralSource::Stamp
-{
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modifiedSec = 0;
-    std::int64_t modifiedNsec = 0;
-    std::int64_t changedSec = 0;
-    std::int64_t changedNsec = 0;
-
-    bool operator==(const Stamp&) const = default;
-};
-
 SpectralSource::SpectralSource(std::filesystem::path databaseFile)
     : m_file(std::move(databaseFile))
 {}
 
 SpectralSource::~SpectralSource() = default;
 
-namespace {
-
-template <typename StampT>
-std::optional<StampT> stampOf(const std::filesystem::path& file)
+std::optional<FileStamp> fileStampOf(const std::filesystem::path& file)
 {
-    StampT s;
+    FileStamp s;
 #if defined(_WIN32)
     // No inode here: the size and the write time in 100 ns steps stand for the file's identity.
     std::error_code ec;
@@ -241,8 +240,6 @@ std::optional<StampT> stampOf(const std::filesystem::path& file)
     return s;
 }
 
-} // namespace
-
 common::Expected<const GridValueTable*> SpectralSource::current()
 {
     if (m_fixed) {
@@ -251,7 +248,7 @@ common::Expected<const GridValueTable*> SpectralSource::current()
         }
         return m_table.get();
     }
-    const std::optional<Stamp> before = stampOf<Stamp>(m_file);
+    const std::optional<FileStamp> before = fileStampOf(m_file);
     if (m_stamp && m_table && before && *before == *m_stamp) {
         return static_cast<const GridValueTable*>(m_table.get());
     }
@@ -264,9 +261,9 @@ common::Expected<const GridValueTable*> SpectralSource::current()
     }
     m_table = std::make_shared<const GridValueTable>(std::move(table).value());
     // Reused later only when nothing changed during the reading either.
-    const std::optional<Stamp> after = stampOf<Stamp>(m_file);
+    const std::optional<FileStamp> after = fileStampOf(m_file);
     if (before && after && *before == *after) {
-        m_stamp = std::make_unique<Stamp>(*after);
+        m_stamp = *after;
     }
     return static_cast<const GridValueTable*>(m_table.get());
 }
@@ -288,15 +285,14 @@ LoadedGrid loadGridWithValues(const std::filesystem::path& databaseFile)
     LoadedGrid loaded;
     loaded.source = std::make_unique<SpectralSource>(databaseFile);
     SpectralSource& source = *loaded.source;
-    const std::optional<SpectralSource::Stamp> before =
-        stampOf<SpectralSource::Stamp>(databaseFile);
+    const std::optional<FileStamp> before = fileStampOf(databaseFile);
     common::Expected<GridValueTable> table = detail::scanGridTable(databaseFile, &loaded.grid);
-    const std::optional<SpectralSource::Stamp> after = stampOf<SpectralSource::Stamp>(databaseFile);
+    const std::optional<FileStamp> after = fileStampOf(databaseFile);
     // Kept on the same terms as a reading of current(): only when nothing changed meanwhile.
     if (table && before && after && *before == *after) {
         ++source.m_readCount;
         source.m_table = std::make_shared<const GridValueTable>(std::move(table).value());
-        source.m_stamp = std::make_unique<SpectralSource::Stamp>(*after);
+        source.m_stamp = *after;
     }
     return loaded;
 }

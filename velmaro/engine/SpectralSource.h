@@ -59,6 +59,14 @@ public:
     // no row of the code holds one of the three values.
     common::Expected<PeriodValues> values(std::int32_t codice, std::size_t period) const;
 
+    // The place of the point with code `codice` among the table's points (below pointCount()),
+    // or none when no row carries the code: looked up once, then valuesAt() without a search.
+    std::optional<std::uint32_t> pointOf(std::int32_t codice) const;
+    std::size_t pointCount() const { return m_values.size(); }
+    // values() of the point at `point` (from pointOf(codice)), with the same errors.
+    common::Expected<PeriodValues>
+    valuesAt(std::uint32_t point, std::int32_t codice, std::size_t period) const;
+
     std::size_t rowCount() const { return m_rowCount; }
 
 private:
@@ -71,6 +79,24 @@ private:
     std::vector<std::uint32_t> m_present; // per point, one bit per column that holds a value
     std::size_t m_rowCount = 0;
 };
+
+// A file's identity (device and inode), size, and modification and change times: two equal
+// stamps taken at two moments mean the same unchanged file (on Windows, size and write time).
+struct FileStamp
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSec = 0;
+    std::int64_t modifiedNsec = 0;
+    std::int64_t changedSec = 0;
+    std::int64_t changedNsec = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of `file` now; none when it cannot be asked for (no such file).
+std::optional<FileStamp> fileStampOf(const std::filesystem::path& file);
 
 // Reads the per-period values from a database file and keeps them only while the file is
 // provably the same one: at every call the file's identity (device and inode), size, and
@@ -102,9 +128,8 @@ public:
 
 private:
     friend LoadedGrid loadGridWithValues(const std::filesystem::path& databaseFile);
-    struct Stamp;
     std::filesystem::path m_file;
-    std::unique_ptr<Stamp> m_stamp; // of the kept reading; null when none may be reused
+    std::optional<FileStamp> m_stamp; // of the kept reading; none when it may not be reused
     std::shared_ptr<const GridValueTable> m_table;
     std::optional<common::Error> m_fixedError; // of a fixed reading that failed
     bool m_fixed = false;                      // the reading is never checked again
