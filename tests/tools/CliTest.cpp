@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -728,6 +729,72 @@ TEST_F(CliOnFixture, BatchOnManyThreadsGivesTheResultsOfOneThread)
         EXPECT_EQ(manyStopped.err, oneStopped.err);
         EXPECT_TRUE(manyStopped.out == oneStopped.out);
     }
+}
+
+// A one-site call keeps what it loaded for the next call on the same version of the database:
+// the results stay those of a call without a cache, also after the database changes, and a
+// damaged or unwritable cache only costs time.
+TEST_F(CliOnFixture, SessionCacheNeverChangesAResult)
+{
+    const fs::path caches = m_folder.path() / "caches";
+    const char* const previous = std::getenv("VELMARO_CACHE_DIR");
+    const std::string kept = previous != nullptr ? previous : "";
+    const auto withCache = [&](const std::string& folder, const std::vector<std::string>& args) {
+        setenv("VELMARO_CACHE_DIR", folder.c_str(), 1);
+        RunResult run = cli(args);
+        if (previous != nullptr) {
+            setenv("VELMARO_CACHE_DIR", kept.c_str(), 1);
+        } else {
+            unsetenv("VELMARO_CACHE_DIR");
+        }
+        return run;
+    };
+    const std::vector<std::string> comune{"--comune", "L'Aquila (AQ)", "--format", "csv"};
+    const std::vector<std::string> site{"--lat", "42.3", "--lon", "13.3", "--format", "jsonl"};
+    const RunResult plainComune = withCache("", comune);
+    const RunResult plainSite = withCache("", site);
+    ASSERT_EQ(plainComune.exitCode, 0) << plainComune.err;
+    EXPECT_FALSE(fs::exists(caches));
+
+    EXPECT_EQ(withCache(caches.string(), comune).out, plainComune.out);
+    ASSERT_TRUE(fs::is_directory(caches));
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(caches)) {
+        files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 1U);
+    EXPECT_EQ(withCache(caches.string(), comune).out, plainComune.out);
+    EXPECT_EQ(withCache(caches.string(), site).out, plainSite.out);
+
+    // Changed in place: the cache of the earlier version must not serve.
+    ASSERT_TRUE(velmaro::test_support::runSql(
+                    m_database, "UPDATE \"Tabella mappatura sismica\" SET \"TR30 Ag\" = 0.5;")
+                    .has_value());
+    const RunResult changed = withCache("", comune);
+    EXPECT_NE(changed.out, plainComune.out);
+    EXPECT_EQ(withCache(caches.string(), comune).out, changed.out);
+
+    const struct
+    {
+        const char* label;
+        std::size_t keep; // bytes of the cache kept
+        bool flip;        // one byte in the middle changed
+    } damages[] = {{"cut in half", 2, false}, {"one byte changed", 1, true}, {"empty", 0, false}};
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.label);
+        std::string bytes = readFile(files.front());
+        bytes.resize(damage.keep == 0 ? 0 : bytes.size() / damage.keep);
+        if (damage.flip) {
+            bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x10);
+        }
+        writeFile(files.front(), bytes);
+        EXPECT_EQ(withCache(caches.string(), comune).out, changed.out);
+    }
+    // A cache folder that cannot be made.
+    writeFile(m_folder.path() / "plain", "x");
+    const RunResult unwritable = withCache((m_folder.path() / "plain" / "caches").string(), comune);
+    EXPECT_EQ(unwritable.exitCode, 0) << unwritable.err;
+    EXPECT_EQ(unwritable.out, changed.out);
 }
 
 // A full disk must not pass for success.

@@ -551,6 +551,7 @@ int run(CommandContext& context)
         if (const auto present = session->checkMunicipalities(); !present) {
             return failDatabase(context, present.error().detail);
         }
+        session->indexMunicipalities();
     }
     // The table is aligned over all results at the end, so it is computed on one thread.
     if (format == OutputFormat::Table) {

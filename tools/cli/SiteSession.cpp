@@ -2,9 +2,11 @@
 
 #include "common/Database.h"
 #include "common/PathText.h"
+#include "velmaro/engine/Islands.h"
 #include "velmaro/engine/SpectralSource.h"
 
 #include "tools/cli/Commands.h"
+#include "tools/cli/SessionCache.h"
 #include "tools/cli/SiteOptions.h"
 
 namespace velmaro::cli {
@@ -19,6 +21,25 @@ Expected<SiteSession> SiteSession::open(const std::filesystem::path& databaseFil
     std::error_code ec;
     if (std::filesystem::is_directory(databaseFile, ec)) {
         return makeError(ErrorCode::NotFound, shown + ": is a folder, not a database file");
+    }
+    SiteSession session;
+    session.m_databaseFile = databaseFile;
+    // A one-site call takes what an earlier run kept of this very version of the file.
+    const std::optional<engine::FileStamp> before = engine::fileStampOf(databaseFile);
+    const std::optional<std::filesystem::path> cacheFile = sessionCacheFile(databaseFile);
+    if (before && cacheFile) {
+        if (std::optional<SessionData> cached =
+                readSessionCache(*cacheFile, databaseFile, *before)) {
+            session.m_grid = std::make_unique<engine::HazardGrid>(std::move(cached->grid));
+            session.m_computer = std::make_unique<engine::SiteComputer>(
+                *session.m_grid, engine::SpectralSource::withReading(
+                                     databaseFile, std::move(cached->values), *before));
+            session.m_catalogue =
+                std::make_unique<catalogue::Catalogue>(std::move(cached->catalogue));
+            session.m_computer->useIslands(std::make_shared<const engine::IslandMap>(
+                std::move(cached->islandGroups), std::move(cached->islands)));
+            return session;
+        }
     }
     {
         // The engine's loaders never fail, so the file is checked here first: a tool must say
@@ -35,13 +56,23 @@ Expected<SiteSession> SiteSession::open(const std::filesystem::path& databaseFil
                              shown + ": no table \"" + std::string(engine::kGridTable) + "\"");
         }
     }
-    SiteSession session;
-    session.m_databaseFile = databaseFile;
     // The points and their per-period values in one pass over the grid table.
     engine::LoadedGrid loaded = engine::loadGridWithValues(databaseFile);
     session.m_grid = std::make_unique<engine::HazardGrid>(std::move(loaded.grid));
     session.m_computer =
         std::make_unique<engine::SiteComputer>(*session.m_grid, std::move(loaded.source));
+    if (before && cacheFile) {
+        // Kept for the next run only when the file stayed the same through every reading.
+        const Expected<const engine::GridValueTable*> values = session.m_computer->currentValues();
+        const catalogue::Catalogue& municipalities = session.catalogue();
+        auto islands =
+            std::make_shared<const engine::IslandMap>(engine::loadIslandMap(databaseFile));
+        session.m_computer->useIslands(islands);
+        if (values && engine::fileStampOf(databaseFile) == before) {
+            writeSessionCache(*cacheFile, databaseFile, *before, *session.m_grid, **values,
+                              municipalities, *islands);
+        }
+    }
     return session;
 }
 
@@ -54,9 +85,15 @@ const catalogue::Catalogue& SiteSession::catalogue()
     if (!m_catalogue) {
         m_catalogue =
             std::make_unique<catalogue::Catalogue>(catalogue::loadCatalogue(m_databaseFile));
-        m_finder = std::make_unique<catalogue::MunicipalityFinder>(*m_catalogue);
     }
     return *m_catalogue;
+}
+
+void SiteSession::indexMunicipalities()
+{
+    if (!m_finder) {
+        m_finder = std::make_unique<catalogue::MunicipalityFinder>(catalogue());
+    }
 }
 
 Expected<void> SiteSession::checkMunicipalities()
@@ -78,7 +115,10 @@ Expected<ResolvedSite> SiteSession::chooseMunicipality(std::string_view listText
 
 Expected<ResolvedSite> SiteSession::chooseLoadedMunicipality(std::string_view listText) const
 {
-    catalogue::MunicipalityChoice choice = m_finder->choose(listText);
+    // One choice scans the list; many go through the index (the same answers).
+    catalogue::MunicipalityChoice choice =
+        m_finder ? m_finder->choose(listText)
+                 : catalogue::chooseMunicipality(*m_catalogue, listText);
     if (!choice.latitude) {
         return makeError(ErrorCode::NotFound,
                          "no municipality \"" + std::string(listText) + "\" in the catalogue");

@@ -54,6 +54,8 @@ public:
     engine::SiteComputer& computer() { return *m_computer; }
     // Loaded on first use.
     const catalogue::Catalogue& catalogue();
+    // Builds the index of the list texts, for many choices (a batch).
+    void indexMunicipalities();
     // ReadFailed, naming the file, when the catalogue holds no municipality.
     common::Expected<void> checkMunicipalities();
 

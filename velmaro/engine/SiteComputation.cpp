@@ -139,6 +139,11 @@ common::Expected<const GridValueTable*> SiteComputer::currentValues()
     return m_source->current();
 }
 
+void SiteComputer::useIslands(std::shared_ptr<const IslandMap> islands)
+{
+    m_islands = std::move(islands);
+}
+
 const IslandMap& SiteComputer::islands() const
 {
     static const IslandMap kNone;

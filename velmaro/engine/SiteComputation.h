@@ -139,6 +139,9 @@ public:
     common::Expected<const GridValueTable*> currentValues();
     // The islands as read at the first run (empty before it, or when the file has none).
     const IslandMap& islands() const;
+    // Takes `islands` as the file's islands instead of reading them at the first run: a map read
+    // before from this version of the database file (a session's cache of it).
+    void useIslands(std::shared_ptr<const IslandMap> islands);
 
 private:
     void readIslands();

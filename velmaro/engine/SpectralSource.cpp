@@ -1,6 +1,7 @@
 #include "velmaro/engine/SpectralSource.h"
 
 #include "common/Database.h"
+#include "velmaro/engine/CacheBytes.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/NumberText.h"
 
@@ -94,6 +95,50 @@ GridValueTable::valuesAt(std::uint32_t point, std::int32_t codice, std::size_t p
     }
     const std::array<float, kColumns>& row = m_values[point];
     return PeriodValues{row[period * 3], row[period * 3 + 1], row[period * 3 + 2]};
+}
+
+void GridValueTable::appendBytes(std::string& out) const
+{
+    CacheWriter w(out);
+    for (const bool has : m_hasColumn) {
+        w.put(static_cast<std::uint8_t>(has ? 1 : 0));
+    }
+    w.put(static_cast<std::uint64_t>(m_rowCount));
+    std::vector<std::int32_t> codes(m_values.size());
+    for (const auto& [code, point] : m_pointOf) {
+        codes[point] = code;
+    }
+    w.putArray(codes);
+    w.putArray(m_values);
+    w.putArray(m_present);
+}
+
+std::optional<GridValueTable> GridValueTable::fromBytes(CacheReader& in)
+{
+    GridValueTable table;
+    for (bool& has : table.m_hasColumn) {
+        std::uint8_t flag = 0;
+        in.get(flag);
+        has = flag != 0;
+    }
+    std::uint64_t rows = 0;
+    std::vector<std::int32_t> codes;
+    in.get(rows);
+    in.getArray(codes);
+    in.getArray(table.m_values);
+    in.getArray(table.m_present);
+    if (!in.ok() || codes.size() != table.m_values.size()
+        || codes.size() != table.m_present.size()) {
+        return std::nullopt;
+    }
+    table.m_rowCount = static_cast<std::size_t>(rows);
+    table.m_pointOf.reserve(codes.size());
+    for (std::size_t point = 0; point < codes.size(); ++point) {
+        if (!table.m_pointOf.try_emplace(codes[point], static_cast<std::uint32_t>(point)).second) {
+            return std::nullopt; // one place per code
+        }
+    }
+    return table;
 }
 
 namespace detail {
@@ -278,6 +323,17 @@ std::unique_ptr<SpectralSource> SpectralSource::fixedReadingOf(SpectralSource& o
         fixed->m_table = other.m_table;
     }
     return fixed;
+}
+
+std::unique_ptr<SpectralSource> SpectralSource::withReading(std::filesystem::path databaseFile,
+                                                            GridValueTable table,
+                                                            const FileStamp& stamp)
+{
+    auto source = std::make_unique<SpectralSource>(std::move(databaseFile));
+    ++source->m_readCount;
+    source->m_table = std::make_shared<const GridValueTable>(std::move(table));
+    source->m_stamp = stamp;
+    return source;
 }
 
 LoadedGrid loadGridWithValues(const std::filesystem::path& databaseFile)

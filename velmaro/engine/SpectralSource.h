@@ -34,6 +34,7 @@ struct PeriodValues
 
 class GridValueTable;
 class SpectralSource;
+class CacheReader;
 struct LoadedGrid;
 LoadedGrid loadGridWithValues(const std::filesystem::path& databaseFile);
 
@@ -68,6 +69,11 @@ public:
     valuesAt(std::uint32_t point, std::int32_t codice, std::size_t period) const;
 
     std::size_t rowCount() const { return m_rowCount; }
+
+    // The table as bytes for a cache file of this program on this machine, and back: fromBytes
+    // gives none for bytes that are not such a table (cut short, or counts that disagree).
+    void appendBytes(std::string& out) const;
+    static std::optional<GridValueTable> fromBytes(CacheReader& in);
 
 private:
     friend common::Expected<GridValueTable> detail::scanGridTable(const std::filesystem::path&,
@@ -121,6 +127,12 @@ public:
     // The reading is shared, not copied; it is never changed, so the sources may run on
     // different threads.
     static std::unique_ptr<SpectralSource> fixedReadingOf(SpectralSource& other);
+
+    // A source for `databaseFile` holding a reading made earlier (from a cache) of the file as
+    // it was at `stamp`: kept on the terms of current(), so it serves only while the file's stamp
+    // is still `stamp`, and the file is read afresh otherwise.
+    static std::unique_ptr<SpectralSource>
+    withReading(std::filesystem::path databaseFile, GridValueTable table, const FileStamp& stamp);
 
     const std::filesystem::path& databaseFile() const { return m_file; }
     // How many times the file has been read, for tests of the reuse rule.

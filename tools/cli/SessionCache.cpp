@@ -1,0 +1,317 @@
+#include "tools/cli/SessionCache.h"
+
+#include "velmaro/engine/CacheBytes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+#if !defined(_WIN32)
+#include <unistd.h>
+#else
+#include <process.h>
+#endif
+
+namespace velmaro::cli {
+
+namespace {
+
+constexpr std::string_view kMagic{"velmaro session\n", 16};
+constexpr std::uint32_t kVersion = 1;
+constexpr std::size_t kKeptCaches = 16;
+
+// A check sum of the bytes, eight at a time: it tells a whole file from a damaged one, fast.
+std::uint64_t checkSum(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ULL ^ bytes.size();
+    const auto mix = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+        hash ^= hash >> 29U;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        mix(word);
+    }
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, bytes.data() + i, bytes.size() - i);
+    mix(rest);
+    return hash;
+}
+
+std::optional<std::filesystem::path> environmentFolder(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(value);
+}
+
+void putRows(engine::CacheWriter& w, const catalogue::Catalogue& c)
+{
+    w.put(static_cast<std::uint64_t>(c.Regioni.size()));
+    for (const catalogue::RegionRow& r : c.Regioni) {
+        w.put(r.ID);
+        w.putText(r.Regione);
+    }
+    w.put(static_cast<std::uint64_t>(c.Province.size()));
+    for (const catalogue::ProvinceRow& p : c.Province) {
+        w.put(p.ID);
+        w.putText(p.Provincia);
+        w.putText(p.Sigla);
+        w.putText(p.Regione);
+    }
+    w.put(static_cast<std::uint64_t>(c.Comuni.size()));
+    for (const catalogue::MunicipalityRow& m : c.Comuni) {
+        w.putText(m.Comune);
+        w.putText(m.Latitudine);
+        w.putText(m.Longitudine);
+        w.put(m.Provincia);
+    }
+}
+
+void putIslands(engine::CacheWriter& w, const engine::IslandMap& map)
+{
+    w.put(static_cast<std::uint64_t>(map.groups().size()));
+    for (const engine::IslandGroup& group : map.groups()) {
+        w.putText(group.name);
+        w.put(group.rows);
+    }
+    w.put(static_cast<std::uint64_t>(map.islands().size()));
+    for (const engine::Island& island : map.islands()) {
+        w.putText(island.name);
+        w.putText(island.group);
+        w.put(static_cast<std::uint64_t>(island.rings.size()));
+        for (const std::vector<engine::OutlinePoint>& ring : island.rings) {
+            w.putArray(ring);
+        }
+    }
+}
+
+// Rows of a list: at least the unused element 0, and never more than the bytes could hold.
+template <typename Row, typename Read>
+bool getRows(engine::CacheReader& in, std::vector<Row>& rows, Read read)
+{
+    std::uint64_t count = 0;
+    if (!in.get(count) || count == 0 || count > (1U << 16)) {
+        return false;
+    }
+    rows.assign(static_cast<std::size_t>(count), Row{});
+    for (Row& row : rows) {
+        if (!read(row)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool getIslands(engine::CacheReader& in, SessionData& data)
+{
+    std::uint64_t groups = 0;
+    if (!in.get(groups) || groups > 1024) {
+        return false;
+    }
+    data.islandGroups.resize(static_cast<std::size_t>(groups));
+    for (engine::IslandGroup& group : data.islandGroups) {
+        if (!in.getText(group.name) || !in.get(group.rows)) {
+            return false;
+        }
+    }
+    std::uint64_t islands = 0;
+    if (!in.get(islands) || islands > 65536) {
+        return false;
+    }
+    data.islands.resize(static_cast<std::size_t>(islands));
+    for (engine::Island& island : data.islands) {
+        std::uint64_t rings = 0;
+        if (!in.getText(island.name) || !in.getText(island.group) || !in.get(rings)
+            || rings > 65536) {
+            return false;
+        }
+        island.rings.resize(static_cast<std::size_t>(rings));
+        for (std::vector<engine::OutlinePoint>& ring : island.rings) {
+            if (!in.getArray(ring)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool getCatalogue(engine::CacheReader& in, catalogue::Catalogue& c)
+{
+    return getRows(in, c.Regioni,
+                   [&](catalogue::RegionRow& r) { return in.get(r.ID) && in.getText(r.Regione); })
+           && getRows(in, c.Province,
+                      [&](catalogue::ProvinceRow& p) {
+                          return in.get(p.ID) && in.getText(p.Provincia) && in.getText(p.Sigla)
+                                 && in.getText(p.Regione);
+                      })
+           && getRows(in, c.Comuni, [&](catalogue::MunicipalityRow& m) {
+                  return in.getText(m.Comune) && in.getText(m.Latitudine)
+                         && in.getText(m.Longitudine) && in.get(m.Provincia);
+              });
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> sessionCacheFile(const std::filesystem::path& databaseFile)
+{
+    std::optional<std::filesystem::path> folder;
+    if (const char* chosen = std::getenv("VELMARO_CACHE_DIR")) {
+        if (*chosen == '\0') {
+            return std::nullopt;
+        }
+        folder = std::filesystem::path(chosen);
+    } else {
+#if defined(_WIN32)
+        if (auto local = environmentFolder("LOCALAPPDATA")) {
+            folder = *local / "Velmaro" / "cache";
+        }
+#else
+        if (auto xdg = environmentFolder("XDG_CACHE_HOME")) {
+            folder = *xdg / "velmaro";
+        } else if (auto home = environmentFolder("HOME")) {
+            folder = *home / ".cache" / "velmaro";
+        }
+#endif
+    }
+    if (!folder) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(databaseFile, ec);
+    const std::string key = (ec ? databaseFile : absolute).lexically_normal().string();
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name = "session-";
+    const std::uint64_t hash = checkSum(key);
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        name += kHex[(hash >> static_cast<unsigned>(shift)) & 0xFU];
+    }
+    return *folder / (name + ".bin");
+}
+
+std::optional<SessionData> readSessionCache(const std::filesystem::path& cacheFile,
+                                            const std::filesystem::path& databaseFile,
+                                            const engine::FileStamp& stamp)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(cacheFile, ec);
+    if (ec || size > (std::uintmax_t{1} << 30)) {
+        return std::nullopt;
+    }
+    std::ifstream file(cacheFile, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+        return std::nullopt;
+    }
+    if (bytes.size() < kMagic.size() + sizeof(std::uint64_t)
+        || std::string_view(bytes).substr(0, kMagic.size()) != kMagic) {
+        return std::nullopt;
+    }
+    const std::string_view body(bytes.data(), bytes.size() - sizeof(std::uint64_t));
+    std::uint64_t sum = 0;
+    std::memcpy(&sum, bytes.data() + body.size(), sizeof sum);
+    if (sum != checkSum(body)) {
+        return std::nullopt;
+    }
+    engine::CacheReader in(body.substr(kMagic.size()));
+    std::uint32_t version = 0;
+    std::string path;
+    engine::FileStamp kept;
+    if (!in.get(version) || version != kVersion || !in.getText(path)
+        || path != databaseFile.string() || !in.get(kept) || !(kept == stamp)) {
+        return std::nullopt;
+    }
+    SessionData data;
+    in.get(data.grid.count);
+    in.getArray(data.grid.ID);
+    in.getArray(data.grid.Codice);
+    in.getArray(data.grid.Latitudine);
+    in.getArray(data.grid.Longitudine);
+    if (!in.ok() || data.grid.count < 0) {
+        return std::nullopt;
+    }
+    std::optional<engine::GridValueTable> values = engine::GridValueTable::fromBytes(in);
+    if (!values || !getCatalogue(in, data.catalogue) || !getIslands(in, data) || !in.ok()
+        || !in.atEnd()) {
+        return std::nullopt;
+    }
+    data.values = std::move(*values);
+    return data;
+}
+
+void writeSessionCache(const std::filesystem::path& cacheFile,
+                       const std::filesystem::path& databaseFile,
+                       const engine::FileStamp& stamp,
+                       const engine::HazardGrid& grid,
+                       const engine::GridValueTable& values,
+                       const catalogue::Catalogue& catalogue,
+                       const engine::IslandMap& islands)
+{
+    std::string bytes(kMagic);
+    engine::CacheWriter w(bytes);
+    w.put(kVersion);
+    w.putText(databaseFile.string());
+    w.put(stamp);
+    w.put(grid.count);
+    w.putArray(grid.ID);
+    w.putArray(grid.Codice);
+    w.putArray(grid.Latitudine);
+    w.putArray(grid.Longitudine);
+    values.appendBytes(bytes);
+    putRows(w, catalogue);
+    putIslands(w, islands);
+    w.put(checkSum(bytes));
+
+    std::error_code ec;
+    std::filesystem::create_directories(cacheFile.parent_path(), ec);
+#if defined(_WIN32)
+    const int pid = _getpid();
+#else
+    const int pid = static_cast<int>(getpid());
+#endif
+    std::filesystem::path temporary = cacheFile;
+    temporary += ".tmp-" + std::to_string(pid);
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::filesystem::remove(temporary, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(temporary, cacheFile, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ec);
+        return;
+    }
+    // A few database files at most are in use: the oldest caches beyond those go.
+    try {
+        std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(cacheFile.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("session-") && name.ends_with(".bin")) {
+                std::error_code timeError;
+                kept.emplace_back(entry.last_write_time(timeError), entry.path());
+            }
+        }
+        if (kept.size() > kKeptCaches) {
+            std::sort(kept.begin(), kept.end());
+            for (std::size_t i = 0; i + kKeptCaches < kept.size(); ++i) {
+                std::filesystem::remove(kept[i].second, ec);
+            }
+        }
+    } catch (const std::filesystem::filesystem_error&) {
+        // Another run may be pruning the same folder; what is left is tidied next time.
+    }
+}
+
+} // namespace velmaro::cli
