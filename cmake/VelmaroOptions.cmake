@@ -36,8 +36,8 @@ function(velmaro_add_gtest name)
         VELMARO_PROGRAM_DIR="${VELMARO_PROGRAM_DIR}")
     # The tools' session caches go to the build folder, not the user's.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT
-        "QT_QPA_PLATFORM=offscreen;VELMARO_CACHE_DIR=${CMAKE_BINARY_DIR}/test-cache")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        ENVIRONMENT_MODIFICATION "VELMARO_CACHE_DIR=set:${CMAKE_BINARY_DIR}/test-cache")
 endfunction()
 
 # velmaro_add_qt_test(<name> SOURCES ... LIBS ...): a QtTest program (widgets, offscreen).
@@ -51,6 +51,6 @@ function(velmaro_add_qt_test name)
         VELMARO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VELMARO_PROGRAM_DIR="${VELMARO_PROGRAM_DIR}")
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT
-        "QT_QPA_PLATFORM=offscreen;VELMARO_CACHE_DIR=${CMAKE_BINARY_DIR}/test-cache")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        ENVIRONMENT_MODIFICATION "VELMARO_CACHE_DIR=set:${CMAKE_BINARY_DIR}/test-cache")
 endfunction()
