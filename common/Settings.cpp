@@ -42,6 +42,7 @@ TakenPassword& takenPassword()
     static TakenPassword taken;
     return taken;
 }
+const QString kDatumKey = u"site/datum"_s;
 
 // Reads `key`, writing `fallback` into the file first when the key is missing.
 QString valueOrDefault(QSettings& ini, const QString& key, const QString& fallback)
@@ -158,8 +159,18 @@ Settings Settings::load(const QString& programFolder)
     const qint64 rate = valueOrDefault(ini, kMinimumRateKey, QString::number(kDefaultMinimumRate))
                             .toLongLong(&numeric);
     s.m_minimumRate = numeric && rate > 0 ? rate : kDefaultMinimumRate;
+    const QString datum = valueOrDefault(ini, kDatumKey, u"ED50"_s);
+    s.m_siteDatum = datum == u"WGS84"_s ? datum : u"ED50"_s;
     ini.sync(); // a read-only folder keeps the values in memory only
     return s;
+}
+
+bool Settings::storeSiteDatum(const QString& programFolder, const QString& datum)
+{
+    QSettings ini(QDir(programFolder).filePath(u"Settings.ini"_s), QSettings::IniFormat);
+    ini.setValue(kDatumKey, datum);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }
 
 UpdateServer Settings::updateServer() const

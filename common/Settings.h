@@ -47,6 +47,7 @@ UpdateServer parseUpdateUrl(const QString& url, const QString& user, TlsMode tls
 //   [update] url, user, tls, public_key, ca_file
 //   [maker]  web
 //   [paths]  work
+//   [site]   datum (ED50 or WGS84: the datum of typed coordinates in the main window)
 // Reading writes the default of every missing key back into the file and keeps unknown keys.
 // The update password is never read from or written to this file.
 class Settings
@@ -74,6 +75,11 @@ public:
     // A missing, non-numeric or non-positive value gives kDefaultMinimumRate.
     qint64 minimumRate() const { return m_minimumRate; }
     static constexpr qint64 kDefaultMinimumRate = 8000;
+    // "WGS84" when [site] datum says so (exactly), else "ED50", the default.
+    QString siteDatum() const { return m_siteDatum; }
+    // Writes `datum` as [site] datum into `programFolder` + "/Settings.ini", keeping every other
+    // key. False when the file cannot be written.
+    static bool storeSiteDatum(const QString& programFolder, const QString& datum);
 
     // The update server built from url, user, tls and ca_file.
     UpdateServer updateServer() const;
@@ -101,6 +107,7 @@ private:
     QString m_makerWeb;
     QString m_workFolder;
     qint64 m_minimumRate = kDefaultMinimumRate;
+    QString m_siteDatum;
 };
 
 // Creates `folder` and its missing parents; a folder made here is open to its owner only. True

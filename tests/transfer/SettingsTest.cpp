@@ -81,6 +81,24 @@ TEST(Settings, MinimumRateHasADefaultAndRefusesNonsense)
     }
 }
 
+TEST(Settings, SiteDatumIsEd50UnlessTheFileSaysWgs84)
+{
+    TestProgramFolder folder;
+    EXPECT_EQ(Settings::load(folder.programFolder()).siteDatum(), u"ED50"_s);
+    EXPECT_EQ(QSettings(folder.settingsFile(), QSettings::IniFormat).value(u"site/datum"_s),
+              u"ED50"_s); // the default is written for the user to see
+    ASSERT_TRUE(Settings::storeSiteDatum(folder.programFolder(), u"WGS84"_s));
+    EXPECT_EQ(Settings::load(folder.programFolder()).siteDatum(), u"WGS84"_s);
+    folder.setSetting(u"site/datum"_s, u"wgs84"_s); // not a value of the key: the default
+    EXPECT_EQ(Settings::load(folder.programFolder()).siteDatum(), u"ED50"_s);
+    EXPECT_EQ(Settings::load(folder.programFolder()).updateUrl(), Settings::defaultUpdateUrl());
+
+    TestProgramFolder unwritable;
+    ASSERT_TRUE(QFile::remove(unwritable.settingsFile()));
+    ASSERT_TRUE(unwritable.makeFolder(u"Settings.ini"_s));
+    EXPECT_FALSE(Settings::storeSiteDatum(unwritable.programFolder(), u"WGS84"_s));
+}
+
 TEST(Settings, UnreadableFileGivesDefaultsInMemory)
 {
     TestProgramFolder folder;

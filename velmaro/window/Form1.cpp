@@ -281,7 +281,20 @@ void Form1::buildControls()
     m_siteNotes = new QVBoxLayout;
     m_siteNotes->setObjectName(u"SiteNotes"_s);
     m_siteNotes->setSpacing(kRowSpacing);
-    grid1->addLayout(m_siteNotes, 2, 0, 1, 3);
+    // The datum of the typed coordinates: the grid's ED50 unless the user says WGS84.
+    m_datum = new QComboBox;
+    m_datum->setObjectName(u"Datum"_s);
+    m_datum->addItems({u"ED50 (reticolo)"_s, u"WGS84 (GPS, mappe web)"_s});
+    // As wide as "ED50 (reticolo)": the list shows the whole texts, the boxes keep their width.
+    m_datum->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_datum->setMinimumContentsLength(15);
+    m_datum->view()->setMinimumWidth(m_datum->view()->sizeHintForColumn(0) + 8);
+    for (QLineEdit* coordinate : {m_text[1], m_text[2]}) {
+        coordinate->setMinimumWidth(twips.x(1320));
+    }
+    grid1->addWidget(caption(u"Datum"_s), 0, 3);
+    grid1->addWidget(m_datum, 1, 3);
+    grid1->addLayout(m_siteNotes, 2, 0, 1, 4);
     // Why the values are empty, on one line that never widens the window; the tool tip holds
     // the whole text when the line is too short for it.
     m_siteNote = new OneLineLabel;
@@ -546,6 +559,13 @@ void Form1::connectControls()
         connect(designList, &QComboBox::activated, this, [this] { Calcola(); });
     }
     connect(m_combo4, &QComboBox::activated, this, [this] { chooseMunicipality(); });
+    connect(m_datum, &QComboBox::activated, this, [this] {
+        // A folder that cannot be written keeps the choice for this run only.
+        const std::string_view text = engine::datumText(datum());
+        (void)common::Settings::storeSiteDatum(
+            m_programFolder, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        Calcola();
+    });
     connect(m_searchPopup, &SearchPopup::picked, this, [this](const QString& text) {
         const int index = m_combo4->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index >= 0) {
@@ -674,6 +694,8 @@ bool Form1::startUp()
     caricaCatalogo();
     Filtro();
     CaricaDatabase();
+    const bool wgs84 = common::Settings::load(m_programFolder).siteDatum() == u"WGS84"_s;
+    m_datum->setCurrentIndex(wgs84 ? 1 : 0);
     selectItem(*m_combo1, u"50"_s);
     selectItem(*m_combo2, u"II"_s);
     selectItem(*m_combo3, u"SLV"_s);
@@ -813,7 +835,13 @@ void Form1::Calcola()
     }
     m_limitStates = engine::computeLimitStates(*m_computer, siteInput());
     m_statiLimite->showValues(m_limitStates, m_combo3->currentText());
+    m_datum->setToolTip(fromStd(engine::datumDescription(m_output)));
     emit siteComputed(siteState());
+}
+
+engine::Datum Form1::datum() const
+{
+    return m_datum->currentIndex() == 1 ? engine::Datum::Wgs84 : engine::Datum::Ed50;
 }
 
 engine::SiteInput Form1::siteInput() const
@@ -823,7 +851,8 @@ engine::SiteInput Form1::siteInput() const
             .regionText = toStd(m_text[15]->text()),
             .nominalLife = toStd(m_combo1->currentText()),
             .useClass = toStd(m_combo2->currentText()),
-            .limitState = toStd(m_combo3->currentText())};
+            .limitState = toStd(m_combo3->currentText()),
+            .datum = datum()};
 }
 
 SiteState Form1::siteState() const

@@ -143,6 +143,8 @@ private:
     void selectItem(QComboBox& list, const QString& text);
     // The one place where the controls become the computation's input.
     engine::SiteInput siteInput() const;
+    // The datum chosen in "Datum".
+    engine::Datum datum() const;
     void endRun();
     QString path(const QString& name) const;
     // Says once that a waiting new version could not be installed (the marker `marker` of
@@ -191,6 +193,7 @@ private:
     QWidget* m_client = nullptr; // everything between the menu bar and the status bar
     QVBoxLayout* m_siteNotes = nullptr;
     QLabel* m_siteNote = nullptr; // "SiteNote": why the values are empty, or nothing
+    QComboBox* m_datum = nullptr; // "Datum": ED50 or WGS84, kept in "Settings.ini"
     bool m_mapsShowSite = false;  // the last Draw was of a computed site
     QVBoxLayout* m_resultNotes = nullptr;
     QWidget* m_picture1 = nullptr;

@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,6 +121,7 @@ private slots:
     void chiudiSavesOnceAndDeletesTmpFilesFromMenuAndFromClosing();
     void badDatabaseAndCoordinatesKeepTheWindowWorking();
     void italianAndDmsCoordinatesComputeAndBadOnesSayWhy();
+    void datumChoiceConvertsTheSiteAndIsKept();
     void hooksAreCalledAtTheirMoments();
 };
 
@@ -1063,6 +1065,41 @@ void Form1Test::badDatabaseAndCoordinatesKeepTheWindowWorking()
         QVERIFY(noteOf(run).startsWith(u"Coordinata non valida: "_s));
     }
     QVERIFY(runs > 200);
+}
+
+void Form1Test::datumChoiceConvertsTheSiteAndIsKept()
+{
+    WindowRun run;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
+    QVERIFY(run.startUp());
+    auto* datum = run.form().findChild<QComboBox*>(u"Datum"_s);
+    QVERIFY(datum != nullptr);
+    QCOMPARE(datum->currentText(), u"ED50 (reticolo)"_s);
+    run.type(2, u"42.354"_s);
+    run.type(1, u"13.392"_s);
+    const QStringList ed50 = results(run);
+    QCOMPARE(datum->toolTip(), u"ED50 (reticolo)"_s);
+
+    datum->setCurrentIndex(1);
+    emit datum->activated(1);
+    QCOMPARE(datum->currentText(), u"WGS84 (GPS, mappe web)"_s);
+    // The converted site, to six decimals as cs2cs gives it for EPSG:1133.
+    QCOMPARE(datum->toolTip(), u"WGS84 (GPS, mappe web), in ED50: 42.354973, 13.392913"_s);
+    QVERIFY(results(run).at(6) != ed50.at(6)); // Text9: the distance changed
+    QCOMPARE(QSettings(run.folder.settingsFile(), QSettings::IniFormat).value(u"site/datum"_s),
+             u"WGS84"_s);
+
+    // A municipality's stored WGS84 coordinates stay as stored in the boxes and are converted.
+    QVERIFY(run.pick(4, u"L'Aquila (AQ)"_s));
+    QCOMPARE(run.textOf(2), u"42.3498"_s);
+    QVERIFY(datum->toolTip().startsWith(u"WGS84 (GPS, mappe web), in ED50: 42.35"_s));
+
+    // The next start takes the kept choice.
+    WindowRun next;
+    QVERIFY(velmaro::test_support::writeFixtureDatabase(next.folder));
+    next.folder.setSetting(u"site/datum"_s, u"WGS84"_s);
+    QVERIFY(next.startUp());
+    QCOMPARE(next.form().findChild<QComboBox*>(u"Datum"_s)->currentIndex(), 1);
 }
 
 void Form1Test::italianAndDmsCoordinatesComputeAndBadOnesSayWhy()
