@@ -43,12 +43,15 @@ const std::string kHelp =
         "displacements in metres.\n"
         "\n")
     + std::string(kSiteOptionsHelp) + std::string(kSpectraOptionsHelp)
-    + "  --format FORMAT      csv (default) or json\n";
+    + "  --format FORMAT      csv (default) or json\n"
+      "  --decimal-comma      CSV with \",\" as decimal mark and \";\" between fields, for a\n"
+      "                       spreadsheet in Italian (default: \".\" and \",\", every digit)\n";
 
 int run(CommandContext& context)
 {
     std::vector<OptionSpec> specs = siteAndSpectraOptionSpecs();
     specs.push_back({"--format"});
+    specs.push_back({"--decimal-comma", false});
     auto parsed = parseOptions(context.arguments, specs);
     if (!parsed) {
         return failBadArguments(context, parsed.error().detail);
@@ -66,6 +69,10 @@ int run(CommandContext& context)
     if (format != "csv" && format != "json") {
         return failBadArguments(context, "--format \"" + format + "\" is not csv or json");
     }
+    const bool decimalComma = parsed->has("--decimal-comma");
+    if (decimalComma && format != "csv") {
+        return failBadArguments(context, "--decimal-comma applies to --format csv only");
+    }
     int status = kExitOk;
     auto opened = openRequestedSite(context, request, status);
     if (!opened) {
@@ -81,7 +88,14 @@ int run(CommandContext& context)
     if (!table) {
         return failBadArguments(context, table.error().detail);
     }
-    context.out << (format == "csv" ? spectra::spectraCsv(*table) : spectra::spectraJson(*table));
+    if (format == "json") {
+        context.out << spectra::spectraJson(*table);
+    } else if (decimalComma) {
+        // Every digit still; only the marks change.
+        context.out << spectra::spectraCsv(*table, spectra::CsvStyle{',', ';'});
+    } else {
+        context.out << spectra::spectraCsv(*table);
+    }
     return kExitOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/JsonText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -203,14 +204,42 @@ common::Expected<SpectrumTable> computeSpectra(const std::array<HazardParameters
 
 std::string spectraCsv(const SpectrumTable& table)
 {
+    return spectraCsv(table, CsvStyle{});
+}
+
+CsvStyle csvStyleForPeople(char decimalMark)
+{
+    return CsvStyle{decimalMark, decimalMark == ',' ? ';' : ',', 2, 4, 5};
+}
+
+std::string withDecimalMark(std::string text, char decimalMark)
+{
+    if (decimalMark != '.') {
+        std::replace(text.begin(), text.end(), '.', decimalMark);
+    }
+    return text;
+}
+
+std::string spectraCsv(const SpectrumTable& table, const CsvStyle& style)
+{
+    const auto number = [&style](double value, int decimals) {
+        return withDecimalMark(decimals < 0 ? numberText(value) : fixedText(value, decimals),
+                               style.decimalMark);
+    };
     std::string out = csvHeader();
+    if (style.separator != ',') {
+        std::replace(out.begin(), out.end(), ',', style.separator);
+    }
     out += '\n';
     for (std::size_t row = 0; row < table.periods.size(); ++row) {
-        out += numberText(table.periods[row]);
+        out += number(table.periods[row], style.periodDecimals);
         for (const LimitStateSpectra& s : table.states) {
             for (const std::vector<double>* column : ordinateColumns(s)) {
-                out += ',';
-                out += numberText((*column)[row]);
+                out += style.separator;
+                // SDe, the third column, is in metres; the others in g.
+                const bool displacement = column == &s.SDe;
+                out += number((*column)[row], displacement ? style.displacementDecimals
+                                                           : style.accelerationDecimals);
             }
         }
         out += '\n';

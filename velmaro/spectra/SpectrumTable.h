@@ -60,6 +60,29 @@ common::Expected<SpectrumTable> computeSpectra(const std::array<HazardParameters
 // "L Sd [g]", "L Svd [g]".
 std::string spectraCsv(const SpectrumTable& table);
 
+// How a spectra CSV writes its numbers when it is not meant for programs: the decimal mark, the
+// field separator (which must differ from it) and the decimals of periods, accelerations [g] and
+// displacements [m]; a negative count keeps the shortest text that reads back as the same double.
+struct CsvStyle
+{
+    char decimalMark = '.';
+    char separator = ',';
+    int periodDecimals = -1;
+    int accelerationDecimals = -1;
+    int displacementDecimals = -1;
+};
+
+// The CSV of a spreadsheet user's locale: `decimalMark`, ";" between fields when the mark is ","
+// (else ","), the periods with 2 decimals, accelerations with 4 and displacements with 5.
+CsvStyle csvStyleForPeople(char decimalMark);
+
+// The same columns as spectraCsv in `style`; spectraCsv(table) is spectraCsv(table, CsvStyle{}).
+std::string spectraCsv(const SpectrumTable& table, const CsvStyle& style);
+
+// `text` (a number text with "." as decimal mark, or any other text) with `decimalMark` instead
+// of the ".".
+std::string withDecimalMark(std::string text, char decimalMark);
+
 // The columns of a spectra CSV read back: the periods and, per limit state, the five ordinates.
 struct SpectrumColumns
 {

@@ -144,6 +144,46 @@ TEST(SpectraCsv, HeaderAndLayout)
     EXPECT_EQ(csv.back(), '\n');
 }
 
+TEST(SpectraCsv, PeoplesStyleTakesTheirDecimalMarkAndTheShownDigits)
+{
+    const SpectrumTable table = tableOf({0.0, 0.5});
+    struct Case
+    {
+        const char* why;
+        CsvStyle style;
+        const char* header;
+        char separator;
+        char mark;
+    };
+    const Case cases[] = {
+        {"an Italian spreadsheet: \",\" and \";\"", csvStyleForPeople(','), "T [s];SLO Se [g];",
+         ';', ','},
+        {"an English one: \".\" and \",\"", csvStyleForPeople('.'), "T [s],SLO Se [g],", ',', '.'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string csv = spectraCsv(table, c.style);
+        EXPECT_EQ(csv.rfind(c.header, 0), 0u) << csv.substr(0, 40);
+        const std::size_t second = csv.find('\n') + 1;
+        const std::string row = csv.substr(second, csv.find('\n', second) - second);
+        // T, then Se with 4 decimals, Sve with 4, SDe [m] with 5.
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t at; (at = row.find(c.separator, start)) != std::string::npos;
+             start = at + 1) {
+            fields.push_back(row.substr(start, at - start));
+        }
+        fields.push_back(row.substr(start));
+        ASSERT_EQ(fields.size(), 21u);
+        EXPECT_EQ(fields[0], std::string("0") + c.mark + "00");
+        EXPECT_EQ(fields[1], withDecimalMark(fixedText(table.states[0].Se[0], 4), c.mark));
+        EXPECT_EQ(fields[3], withDecimalMark(fixedText(table.states[0].SDe[0], 5), c.mark));
+        EXPECT_EQ(fields[1].size(), 6u) << "0" << c.mark << "dddd";
+    }
+    // Without a style the text is the program's, every digit kept.
+    EXPECT_EQ(spectraCsv(table, CsvStyle{}), spectraCsv(table));
+}
+
 TEST(SpectraCsv, ReadingRefusesDamagedText)
 {
     const std::string good = spectraCsv(tableOf({0.0, 0.5}));

@@ -444,16 +444,23 @@ void SpectraWindow::showTable()
         fromStd(fixedText(table.factors.q, 2)), fromStd(fixedText(table.factors.qVertical, 2))));
 }
 
+char SpectraWindow::decimalMark() const
+{
+    const QString mark = locale().decimalPoint();
+    return mark == u","_s ? ',' : '.';
+}
+
 QString SpectraWindow::clipboardText() const
 {
     if (!m_table) {
         return {};
     }
+    const char mark = decimalMark();
     const KeyValueTable keys = keyValueTable(*m_table, component());
     QString text;
-    const auto line = [&text](const std::vector<std::string>& cells) {
+    const auto line = [&text, mark](const std::vector<std::string>& cells) {
         for (std::size_t c = 0; c < cells.size(); ++c) {
-            text += (c > 0 ? u"\t"_s : QString()) + fromStd(cells[c]);
+            text += (c > 0 ? u"\t"_s : QString()) + fromStd(withDecimalMark(cells[c], mark));
         }
         text += u'\n';
     };
@@ -462,8 +469,10 @@ QString SpectraWindow::clipboardText() const
         line(row);
     }
     text += u'\n';
-    // The ordinates in the CSV's columns, tabs instead of commas for a spreadsheet's paste.
-    text += fromStd(spectraCsv(*m_table)).replace(u',', u'\t');
+    // The ordinates in the CSV's columns, tab-separated for a spreadsheet's paste.
+    CsvStyle style = csvStyleForPeople(mark);
+    style.separator = '\t';
+    text += fromStd(spectraCsv(*m_table, style));
     return text;
 }
 
@@ -480,7 +489,8 @@ common::Expected<void> SpectraWindow::exportCsv(const QString& file)
         return common::makeError(common::ErrorCode::NotFound, "no values at the site");
     }
     QSaveFile out(file);
-    const std::string csv = spectraCsv(*m_table);
+    // For a spreadsheet of the user's language: its decimal mark, the digits the table shows.
+    const std::string csv = spectraCsv(*m_table, csvStyleForPeople(decimalMark()));
     if (!out.open(QIODevice::WriteOnly)
         || out.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size())
         || !out.commit()) {

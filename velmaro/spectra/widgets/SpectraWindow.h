@@ -69,11 +69,16 @@ public:
     Component component() const;
 
     // The key values and the ordinates as tab-separated text, as the copy action puts them on
-    // the clipboard; empty without values.
+    // the clipboard: the window's locale's decimal mark, the key values with the table's digits,
+    // the ordinates as csvStyleForPeople writes them; empty without values.
     QString clipboardText() const;
+    // The decimal mark of the window's locale, for the clipboard and the CSV file ("," gives ";"
+    // between the file's fields).
+    char decimalMark() const;
 
     // The work of the menu items, callable with a file name chosen elsewhere. A failure is told
-    // through the main window's dialogs and returned.
+    // through the main window's dialogs and returned. The CSV is written for people
+    // (csvStyleForPeople with decimalMark()); velmaro-cli writes the one for programs.
     common::Expected<void> exportCsv(const QString& file);
     common::Expected<void> writeReport(const QString& file);
 

@@ -97,6 +97,20 @@ TEST_F(SpectraCommands, CsvIsTheTableOfTheSitesFourLimitStates)
     const CliRun typed = cli({"spectrum", "--lat", "42.02", "--lon", "13.03", "--region", "Abruzzo",
                               "--soil", "C", "--topography", "T2", "--q", "3"});
     EXPECT_EQ(typed.out, run.out);
+
+    // For an Italian spreadsheet: "," and ";" instead of "." and ",", every digit kept.
+    const CliRun comma = cli({"spectrum", "--comune", "Prova (AQ)", "--soil", "C", "--topography",
+                              "T2", "--q", "3", "--decimal-comma"});
+    ASSERT_EQ(comma.status, 0) << comma.err;
+    std::string back = comma.out;
+    for (char& ch : back) {
+        ch = ch == ',' ? '.' : ch == ';' ? ',' : ch;
+    }
+    EXPECT_EQ(back, run.out);
+    EXPECT_EQ(comma.out.find('.'), std::string::npos);
+    const CliRun json =
+        cli({"spectrum", "--comune", "Prova (AQ)", "--format", "json", "--decimal-comma"});
+    EXPECT_EQ(json.status, velmaro::cli::kExitBadArguments);
 }
 
 TEST_F(SpectraCommands, JsonCarriesEverySetting)

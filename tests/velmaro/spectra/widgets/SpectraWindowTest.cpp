@@ -117,6 +117,11 @@ private:
     std::vector<std::function<void()>> m_listeners;
 };
 
+QString fromStdText(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
 QAction* actionOf(QWidget& window, const QString& name)
 {
     return window.findChild<QAction*>(name);
@@ -219,26 +224,35 @@ private slots:
     void copyAndCsvExportCarryTheShownSpectra()
     {
         SpectraWindow window(*m_site);
+        window.setLocale(QLocale(QLocale::Italian, QLocale::Italy));
         window.show();
         actionOf(window, u"copyAction"_s)->trigger();
         const QString copied = QGuiApplication::clipboard()->text();
         QCOMPARE(copied, window.clipboardText());
         QVERIFY(copied.startsWith(u"Stato limite\tag [g]\tF0\t"_s));
         QVERIFY(copied.contains(u"\nT [s]\tSLO Se [g]\t"_s));
+        // As an Italian spreadsheet reads numbers: "," and the digits the table shows.
+        const QString slv = fromStdText(fixedText(window.table()->states[2].hazard.agG, 4));
+        QVERIFY(copied.contains(u"\nSLV\t"_s + QString(slv).replace(u'.', u',') + u"\t"_s));
+        QVERIFY(copied.contains(u"\n0,01\t"_s));
+        QVERIFY2(!copied.contains(u'.'), "no \".\" in a number");
+        QVERIFY(!copied.contains(u"e-"_s));
 
         const QString csv = folder() + u"/export.csv"_s;
         window.setFileChooser([&](const QString&, const QString& name, const QString&) {
             return name == u"Spettri.csv"_s ? csv : QString();
         });
         actionOf(window, u"exportCsvAction"_s)->trigger();
-        auto columns = readSpectraCsv(fixture::readText(csv.toStdString()));
-        QVERIFY2(columns.has_value(), columns ? "" : columns.error().detail.c_str());
-        QCOMPARE(columns->periods, window.table()->periods);
-        for (std::size_t i = 0; i < 4; ++i) {
-            QCOMPARE(columns->states[i].Se, window.table()->states[i].Se);
-            QCOMPARE(columns->states[i].SDe, window.table()->states[i].SDe);
-        }
+        const std::string written = fixture::readText(csv.toStdString());
+        QCOMPARE(written, spectraCsv(*window.table(), csvStyleForPeople(',')));
+        QVERIFY(written.starts_with("T [s];SLO Se [g];"));
         QVERIFY(m_site->m_dialogs.messages().empty());
+
+        // Under an English locale the marks are "." and ",".
+        window.setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        QVERIFY(window.exportCsv(csv).has_value());
+        QCOMPARE(fixture::readText(csv.toStdString()),
+                 spectraCsv(*window.table(), csvStyleForPeople('.')));
 
         // A folder where the file should be: the user is told, nothing is written.
         QVERIFY(QDir(folder()).mkpath(u"taken.csv"_s));
