@@ -1,5 +1,6 @@
 #include "common/Download.h"
 
+#include "common/PathText.h"
 #include "common/Signature.h"
 #include "common/platform/ReplaceFile.h"
 
@@ -16,11 +17,6 @@ namespace velmaro::common {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::filesystem::path fsPath(const QString& file)
-{
-    return std::filesystem::path(file.toStdU16String());
-}
 
 QByteArray readSmallFile(const QString& file, qint64 cap)
 {

@@ -32,16 +32,11 @@ bool isSeparator(char c)
     return c == ',' || isLineEnd(c);
 }
 
-QString toQString(const std::filesystem::path& file)
-{
-    return QString::fromStdU16String(file.u16string());
-}
-
 // One write under a temporary name and its rename; `renameRefused` tells a failed rename apart.
 Expected<void>
 writeFileOnce(const std::filesystem::path& file, std::string_view bytes, bool& renameRefused)
 {
-    QSaveFile out(toQString(file));
+    QSaveFile out(pathQString(file));
     if (!out.open(QIODevice::WriteOnly)) {
         return makeError(ErrorCode::WriteFailed, "cannot create " + common::pathText(file) + ": "
                                                      + out.errorString().toStdString());
@@ -237,14 +232,14 @@ Expected<void> copyFileAtomically(const std::filesystem::path& from,
     if (!bytes) {
         return bytes.error();
     }
-    if (!QFileInfo(toQString(from)).isFile()) {
+    if (!QFileInfo(pathQString(from)).isFile()) {
         return makeError(ErrorCode::ReadFailed, "no regular file at " + common::pathText(from));
     }
     Expected<void> written = writeFileAtomically(to, *bytes);
     if (!written) {
         return written;
     }
-    QFile::setPermissions(toQString(to), QFile::permissions(toQString(from)));
+    QFile::setPermissions(pathQString(to), QFile::permissions(pathQString(from)));
     return {};
 }
 

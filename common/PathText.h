@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,6 +22,18 @@ inline std::string pathText(const std::filesystem::path& path)
 inline std::filesystem::path pathFromText(std::string_view text)
 {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// The path of a file name Qt gives, every character kept on every platform.
+inline std::filesystem::path fsPath(const QString& file)
+{
+    return std::filesystem::path(file.toStdU16String());
+}
+
+// The path as a file name for Qt.
+inline QString pathQString(const std::filesystem::path& file)
+{
+    return QString::fromStdU16String(file.u16string());
 }
 
 } // namespace velmaro::common

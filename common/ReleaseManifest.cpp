@@ -1,6 +1,7 @@
 #include "common/ReleaseManifest.h"
 
 #include "common/ItemFile.h"
+#include "common/PathText.h"
 #include "common/Signature.h"
 
 #include <QDateTime>
@@ -65,7 +66,7 @@ QString kindText(FileKind kind)
 
 std::filesystem::path stateFile(const QString& programFolder)
 {
-    return std::filesystem::path(QDir(programFolder).filePath(u"release.state"_s).toStdU16String());
+    return common::fsPath(QDir(programFolder).filePath(u"release.state"_s));
 }
 
 } // namespace

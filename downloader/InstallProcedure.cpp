@@ -2,6 +2,7 @@
 
 #include "common/Download.h"
 #include "common/ItemFile.h"
+#include "common/PathText.h"
 #include "common/ProcessLauncher.h"
 #include "common/ProductTable.h"
 #include "common/UsageStats.h"
@@ -20,10 +21,7 @@ using common::ProductTable;
 
 namespace {
 
-std::filesystem::path fsPath(const QString& file)
-{
-    return std::filesystem::path(file.toStdU16String());
-}
+using common::fsPath;
 
 } // namespace
 

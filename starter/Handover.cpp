@@ -2,6 +2,7 @@
 
 #include "common/Download.h"
 #include "common/ItemFile.h"
+#include "common/PathText.h"
 #include "common/ProcessLauncher.h"
 #include "common/ProductTable.h"
 
@@ -19,10 +20,7 @@ using common::ProductTable;
 
 namespace {
 
-std::filesystem::path fsPath(const QString& file)
-{
-    return std::filesystem::path(file.toStdU16String());
-}
+using common::fsPath;
 
 bool isPresent(const QString& file)
 {

@@ -1,5 +1,6 @@
 // Velmaro: builds the main window from its parts, runs the start-up and serves the events.
 #include "common/Clock.h"
+#include "common/PathText.h"
 #include "common/ProcessLauncher.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
@@ -46,8 +47,8 @@ int main(int argc, char** argv)
     velmaro::maps::widgets::MapWidgetsPane maps;
     // The filled copies go to the work folder; the desktop opens them in the spreadsheet program.
     velmaro::exporting::DesktopOpener desktopOpener;
-    velmaro::exporting::WindowExport exporter(
-        desktopOpener, std::filesystem::path(settings.workFolder().toStdU16String()));
+    velmaro::exporting::WindowExport exporter(desktopOpener,
+                                              velmaro::common::fsPath(settings.workFolder()));
     exporter.setProjectPrompt(&projectPrompt);
     // Server, TLS mode and signature key from "Settings.ini"; the password from the keychain or
     // VELMARO_UPDATE_PASSWORD, asked only when a transfer logs in.

@@ -504,7 +504,7 @@ public:
         // A fresh empty file beside the output, which SQLite takes as an empty database.
         std::filesystem::path pattern = outFile;
         pattern += ".XXXXXX.tmp";
-        QTemporaryFile file(QString::fromStdU16String(pattern.u16string()));
+        QTemporaryFile file(common::pathQString(pattern));
         file.setAutoRemove(false);
         if (!file.open()) {
             return makeError(ErrorCode::WriteFailed,
@@ -514,7 +514,7 @@ public:
         // The database is read by every user of the program, not a private temporary file.
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                             | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        m_path = std::filesystem::path(file.fileName().toStdU16String());
+        m_path = common::fsPath(file.fileName());
         file.close();
         const std::string name = common::pathText(m_path);
         if (sqlite3_open_v2(name.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,

@@ -33,7 +33,7 @@ fs::path makeTemporaryBeside(const fs::path& outputFile, const std::string& byte
 {
     const fs::path pattern =
         outputFile.parent_path() / (u"." + outputFile.filename().u16string() + u".XXXXXX.part");
-    QTemporaryFile out(QString::fromStdU16String(pattern.u16string()));
+    QTemporaryFile out(common::pathQString(pattern));
     out.setAutoRemove(false);
     if (!out.open()) {
         return {};
@@ -41,7 +41,7 @@ fs::path makeTemporaryBeside(const fs::path& outputFile, const std::string& byte
     // A workbook for the user and the programs that open it, not a private temporary file.
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                        | QFileDevice::ReadOther);
-    const fs::path made(out.fileName().toStdU16String());
+    const fs::path made = common::fsPath(out.fileName());
     const auto size = static_cast<qint64>(bytes.size());
     const bool written = out.write(bytes.data(), size) == size && out.flush();
     out.close();

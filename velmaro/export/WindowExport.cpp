@@ -1,5 +1,6 @@
 #include "velmaro/export/WindowExport.h"
 
+#include "common/PathText.h"
 #include "common/gui/Dialogs.h"
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/SiteResult.h"
@@ -87,7 +88,7 @@ void WindowExport::exportToExcel(window::SiteWindow& window)
         details.valuesSource = engine::valueSourceNote(site.output, onNearestPoint);
         details.spectrum = common::loadSpectrumChoice(settingsFile);
     }
-    const std::filesystem::path programFolder(window.programFolder().toStdU16String());
+    const std::filesystem::path programFolder = common::fsPath(window.programFolder());
     const ExportOutcome outcome =
         exportAndOpen(panel, programFolder, m_workFolder, m_opener, m_now(), details);
     const std::string message = exportMessage(outcome);
@@ -105,8 +106,8 @@ void WindowExport::exportToExcel(window::SiteWindow& window)
                                                              Dialogs::Buttons::OkOpenFolder);
         if (answer == Dialogs::Answer::OpenFolder
             && !m_opener.openFolder(outcome.file.parent_path())) {
-            const QString folder = QDir::toNativeSeparators(
-                QString::fromStdU16String(outcome.file.parent_path().u16string()));
+            const QString folder =
+                QDir::toNativeSeparators(common::pathQString(outcome.file.parent_path()));
             window.dialogs().show(
                 window.widget(), title,
                 QStringLiteral("Impossibile aprire la cartella \"%1\".").arg(folder),

@@ -1,5 +1,7 @@
 #include "velmaro/export/WorkbookOpener.h"
 
+#include "common/PathText.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -12,10 +14,7 @@ namespace velmaro::exporting {
 
 namespace {
 
-QString pathString(const std::filesystem::path& path)
-{
-    return QString::fromStdU16String(path.u16string());
-}
+using common::pathQString;
 
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
 // True when one of the XDG association files lists an application for `mimeType`.
@@ -54,7 +53,7 @@ bool hasRegisteredApplication(const QString& mimeType)
 bool DesktopOpener::open(const std::filesystem::path& file)
 {
     // A file URL, never a text the desktop could read as a command.
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(pathString(file)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(pathQString(file)));
 }
 
 bool DesktopOpener::canOpen(const std::filesystem::path& file) const
@@ -67,14 +66,14 @@ bool DesktopOpener::canOpen(const std::filesystem::path& file) const
         return false;
     }
     const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(pathString(file), QMimeDatabase::MatchExtension);
+        QMimeDatabase().mimeTypeForFile(pathQString(file), QMimeDatabase::MatchExtension);
     return hasRegisteredApplication(type.name());
 #endif
 }
 
 bool DesktopOpener::openFolder(const std::filesystem::path& folder)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(pathString(folder)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(pathQString(folder)));
 }
 
 } // namespace velmaro::exporting

@@ -1,6 +1,7 @@
 #include "velmaro/update/LiveUpdateFiles.h"
 
 #include "common/ItemFile.h"
+#include "common/PathText.h"
 #include "velmaro/update/VersionCheck.h"
 
 #include <QDir>
@@ -83,10 +84,7 @@ bool isPlainPart(std::string_view part)
     return part.back() != '.' && part.back() != ' ';
 }
 
-std::filesystem::path fsPath(const QString& path)
-{
-    return std::filesystem::path(path.toStdU16String());
-}
+using common::fsPath;
 
 bool isInside(const std::filesystem::path& folder, const std::filesystem::path& path)
 {

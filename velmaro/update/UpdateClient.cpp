@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/Download.h"
 #include "common/ItemFile.h"
+#include "common/PathText.h"
 #include "common/ProcessLauncher.h"
 #include "common/Signature.h"
 #include "common/UsageStats.h"
@@ -25,10 +26,7 @@ namespace {
 
 constexpr char16_t kProduct[] = u"Velmaro";
 
-std::filesystem::path fsPath(const QString& path)
-{
-    return std::filesystem::path(path.toStdU16String());
-}
+using common::fsPath;
 
 // Paths are built with "/"; Qt turns them into the platform's form.
 QString joined(const QString& folder, const QString& name)

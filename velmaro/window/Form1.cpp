@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/ItemFile.h"
+#include "common/PathText.h"
 #include "common/ProcessLauncher.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
@@ -76,10 +77,7 @@ constexpr int kTitleBarGuess = 32;
 
 const QColor kLockedGrey(224, 224, 224);
 
-std::filesystem::path fsPath(const QString& file)
-{
-    return std::filesystem::path(file.toStdU16String());
-}
+using common::fsPath;
 
 QString fromStd(const std::string& text)
 {

@@ -1,6 +1,6 @@
 #include "velmaro/spectra/report/Relazione.h"
 
-#include "velmaro/spectra/report/PathText.h"
+#include "common/PathText.h"
 #include "velmaro/spectra/report/ReportFonts.h"
 #include "velmaro/spectra/report/SpectraChart.h"
 
@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace velmaro::spectra {
+
+using common::pathQString;
+using common::pathText;
 
 namespace {
 
@@ -479,7 +482,7 @@ void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
 common::Expected<void> writeRelazione(const ReportData& data, const std::filesystem::path& pdfFile)
 {
     (void)loadReportFonts();
-    QSaveFile file(pathString(pdfFile));
+    QSaveFile file(pathQString(pdfFile));
     if (!file.open(QIODevice::WriteOnly)) {
         return common::makeError(common::ErrorCode::WriteFailed,
                                  pathText(pdfFile) + ": " + file.errorString().toStdString());

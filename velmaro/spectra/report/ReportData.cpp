@@ -1,12 +1,12 @@
 #include "velmaro/spectra/report/ReportData.h"
 
+#include "common/PathText.h"
 #include "velmaro/engine/DesignSituation.h"
 #include "velmaro/engine/Interpolation.h"
 #include "velmaro/engine/Islands.h"
 #include "velmaro/engine/SiteComputation.h"
 #include "velmaro/engine/SpectralSource.h"
 #include "velmaro/maps/MapRenderer.h"
-#include "velmaro/spectra/report/PathText.h"
 #include "velmaro/spectra/report/ReportFonts.h"
 
 #include <QCryptographicHash>
@@ -22,6 +22,9 @@
 #include <span>
 
 namespace velmaro::spectra {
+
+using common::pathQString;
+using common::pathText;
 
 namespace {
 
@@ -104,7 +107,7 @@ std::optional<FileStamp> settledStampOf(const std::filesystem::path& file)
         return std::nullopt;
     }
     // The status-change time tells a file whose modification time was set back.
-    stamp.changed = QFileInfo(pathString(file)).metadataChangeTime();
+    stamp.changed = QFileInfo(pathQString(file)).metadataChangeTime();
     const auto age = std::filesystem::file_time_type::clock::now() - stamp.modified;
     if (age < std::chrono::milliseconds(kSettledMs)) {
         return std::nullopt;
@@ -122,7 +125,7 @@ HazardParameters hazardOf(const engine::SiteResult& site)
 
 common::Expected<std::string> fileChecksum(const std::filesystem::path& file)
 {
-    QFile in(pathString(file));
+    QFile in(pathQString(file));
     if (!in.open(QIODevice::ReadOnly)) {
         return common::makeError(common::ErrorCode::ReadFailed,
                                  pathText(file) + ": " + in.errorString().toStdString());

@@ -1,5 +1,6 @@
 #include "velmaro/spectra/widgets/SpectraWindow.h"
 
+#include "common/PathText.h"
 #include "common/gui/Dialogs.h"
 #include "common/gui/KeepApplicationLook.h"
 #include "velmaro/engine/HazardGrid.h"
@@ -71,8 +72,7 @@ spin(const QString& name, double min, double max, double step, int decimals, dou
 
 std::filesystem::path databaseOf(const window::SiteWindow& site)
 {
-    return std::filesystem::path(
-        QDir(site.programFolder()).filePath(u"Database.mdb"_s).toStdU16String());
+    return common::fsPath(QDir(site.programFolder()).filePath(u"Database.mdb"_s));
 }
 
 // Characters that file systems refuse become "_".
@@ -530,8 +530,7 @@ common::Expected<void> SpectraWindow::writeReport(const QString& file)
     }
     // The PDF engine's fonts must not become those of the menus and lists of the other windows.
     const common::gui::KeepApplicationLook keepLook;
-    common::Expected<void> written =
-        writeRelazione(*report, std::filesystem::path(file.toStdU16String()));
+    common::Expected<void> written = writeRelazione(*report, common::fsPath(file));
     if (!written) {
         fail(u"Impossibile scrivere il file %1."_s.arg(QDir::toNativeSeparators(file)));
     }
