@@ -1,14 +1,15 @@
 // The main window with the real data on the offscreen platform, maps not included:
-//   KeyReleaseToBoxesWritten: a key released in Text1 until every result box is written;
-//   StartUpUntilShown: building the window, its start-up and show();
+//   KeyReleaseToBoxesWritten: a key released in Text1 until every result box and the table of
+//     the four limit states are written;
+//   StartUpUntilShown: building the window, its start-up, show() and the first paint;
 //   StartUpWithMapsUntilShown: the same with the two maps drawn.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/window_bench
 #include "common/Clock.h"
 #include "common/ProcessLauncher.h"
 #include "common/gui/Dialogs.h"
-#include "velmaro/window/Form1.h"
-
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
+#include "velmaro/window/Form1.h"
+#include "velmaro/window/LimitStatesTable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -103,7 +104,9 @@ void KeyReleaseToBoxesWritten(benchmark::State& state)
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
         QApplication::sendEvent(text1, &release);
     }
-    if (run.form->lastOutput().agMs2.empty()) {
+    const auto* table = run.form->findChild<velmaro::window::LimitStatesTable*>();
+    if (run.form->lastOutput().agMs2.empty() || table == nullptr
+        || table->item(0, 2)->text().isEmpty() || table->item(3, 4)->text().isEmpty()) {
         state.SkipWithError("no parameters computed");
     }
 }
@@ -119,6 +122,8 @@ void StartUpUntilShown(benchmark::State& state)
         Run run;
         run.form->startUp();
         run.form->show();
+        // The layout and the first paint of every control, the table and the maps included.
+        QCoreApplication::processEvents();
         state.PauseTiming();
         run.form->hide();
         QFile::remove(QDir(installation().programFolder()).filePath(u"Uso.dat"_s));
@@ -139,6 +144,8 @@ void StartUpWithMapsUntilShown(benchmark::State& state)
         Run run(&maps);
         run.form->startUp();
         run.form->show();
+        // The layout and the first paint of every control, the table and the maps included.
+        QCoreApplication::processEvents();
         state.PauseTiming();
         run.form->hide();
         QFile::remove(QDir(installation().programFolder()).filePath(u"Uso.dat"_s));
