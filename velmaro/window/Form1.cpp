@@ -429,7 +429,8 @@ void Form1::buildControls()
     auto* whole = new QVBoxLayout(client);
     whole->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
     whole->setSpacing(kSpacing);
-    whole->addLayout(columns);
+    // The grid map beside the frames and the local map below share the room a larger window has.
+    whole->addLayout(columns, 1);
     whole->addWidget(m_picture2, 1);
 
     // On a screen too small even for the least sizes, the window scrolls instead of cutting off.
