@@ -108,7 +108,7 @@ Expected<ReleaseManifest> parseReleaseManifest(QByteArrayView json)
     manifest.expiresUtcSeconds = *expires;
 
     QSet<QString> names;
-    for (const QJsonValue& entry : top.value(u"files"_s).toArray()) {
+    for (const QJsonValue entry : top.value(u"files"_s).toArray()) {
         const QJsonObject object = entry.toObject();
         ManifestFile file;
         file.name = object.value(u"name"_s).toString();

@@ -103,6 +103,6 @@ QString programEntryName(const QString& product);
 bool isProtectedName(const QString& name);
 
 // Largest accepted size of the version file and of the manifest, in bytes.
-inline constexpr std::int64_t kSmallFileCap = 1024 * 1024;
+inline constexpr std::int64_t kSmallFileCap = std::int64_t{1024} * 1024;
 
 } // namespace velmaro::common

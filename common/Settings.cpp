@@ -197,7 +197,7 @@ QString Settings::workFolder() const
 
 QString Settings::downloadWorkFolder(const QString& programFolder) const
 {
-    const QString folder = workFolder();
+    QString folder = workFolder();
     const QFileInfo work(folder);
     const QFileInfo program(programFolder);
     const bool same =

@@ -73,6 +73,10 @@ UpdateClient::UpdateClient(UpdateEnvironment environment,
 
 UpdateClient::~UpdateClient()
 {
+    // The transfers end first, so no worker writes a download again after it is removed.
+    delete m_inet1;
+    delete m_inet3;
+    delete m_inet6;
     // A download cut short by the end of the run is never left behind.
     for (const QString& file : {m_checkFile, m_dataFile, m_exeFile}) {
         if (!file.isEmpty()) {
