@@ -139,6 +139,7 @@ int run(CommandContext& context)
     details.region = site.region;
     details.spectrum = spectrumChoiceOf(*settings);
     const engine::SiteOutput& output = panel.output();
+    details.datum = engine::datumDescription(output);
     details.valuesSource =
         engine::valueSourceNote(output, site.longitude == output.nearestLongitude
                                             && site.latitude == output.nearestLatitude);

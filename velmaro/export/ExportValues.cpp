@@ -100,7 +100,8 @@ std::vector<CellWrite> exportCells(const ExportValues& values)
         {"E34", municipality.empty() ? std::string(kTypedCoordinatesText) : municipality});
     cells.push_back({"E35", municipality.empty() ? std::string() : d.province});
     cells.push_back({"E36", d.region});
-    cells.push_back({"E37", d.datum});
+    cells.push_back(
+        {"E37", d.datum.empty() ? engine::datumDescription(engine::SiteOutput{}) : d.datum});
     cells.push_back({"E38", d.valuesSource.empty() ? valuesSourceText(d.region) : d.valuesSource});
     return cells;
 }

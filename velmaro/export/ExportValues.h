@@ -51,7 +51,7 @@ struct ExportDetails
     std::string municipality; // "Name (SG)"; empty: the panel's site name, else typed coordinates
     std::string province;
     std::string region;
-    std::string datum = "ED50";
+    std::string datum;        // engine::datumDescription; empty: that of ED50 coordinates
     std::string valuesSource; // engine::valueSourceNote; empty: valuesSourceText(region)
     common::SpectrumChoice spectrum;
 };

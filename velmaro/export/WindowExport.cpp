@@ -86,6 +86,7 @@ void WindowExport::exportToExcel(window::SiteWindow& window)
         const bool onNearestPoint = site.input.longitudeText == site.output.nearestLongitude
                                     && site.input.latitudeText == site.output.nearestLatitude;
         details.valuesSource = engine::valueSourceNote(site.output, onNearestPoint);
+        details.datum = engine::datumDescription(site.output);
         details.spectrum = common::loadSpectrumChoice(settingsFile);
     }
     const std::filesystem::path programFolder = common::fsPath(window.programFolder());

@@ -149,7 +149,7 @@ TEST_F(ExportCliTest, WritesTheProjectThePlaceAndTheSpectrumOptions)
         {"E34", "L'Aquila (AQ)"},
         {"E35", "L'Aquila"},
         {"E36", "Abruzzo"},
-        {"E37", "ED50"},
+        {"E37", "ED50 (reticolo)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cell);
@@ -167,6 +167,16 @@ TEST_F(ExportCliTest, WritesTheProjectThePlaceAndTheSpectrumOptions)
     EXPECT_EQ(typedCells->at("E16").value, "A");
     EXPECT_EQ(typedCells->at("E17").value, "T1");
     EXPECT_FALSE(typedCells->at("E21").hasValue) << "no h/H: the top of the relief";
+
+    // GPS coordinates: the workbook says so and where they were looked up in the grid's datum.
+    const fs::path gps = folder.path() / "gps.xlsx";
+    const tools::testing::RunResult wgs =
+        exportWith({"--lat", "42.36", "--lon", "13.40", "--datum", "WGS84", "--out", gps.string()});
+    ASSERT_EQ(wgs.exitCode, 0) << wgs.err;
+    const auto gpsCells = readSheetCells(gps, "Velmaro");
+    ASSERT_TRUE(gpsCells.has_value());
+    EXPECT_EQ(gpsCells->at("E37").value.rfind("WGS84 (GPS, mappe web), in ED50: 42.36", 0), 0U)
+        << gpsCells->at("E37").value;
 }
 
 // On an island the workbook and the report say where the values come from, and the report

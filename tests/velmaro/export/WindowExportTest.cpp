@@ -290,7 +290,7 @@ TEST_F(WindowExportTest, ProjectDataAreAskedRememberedAndWritten)
         {"E34", "Roma (RM)"},
         {"E35", "Roma"},
         {"E36", "Lazio"},
-        {"E37", "ED50"},
+        {"E37", "ED50 (reticolo)"},
         {"E16", "C"},
         {"E17", "T2"},
         {"E21", "0.5"},

@@ -214,6 +214,7 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
 
     // The points and the way they take part are the same for every limit state.
     const engine::SiteOutput& first = outputs[0];
+    data.datum = engine::datumDescription(first);
     const engine::HazardGrid& grid = computer.grid();
     for (std::size_t k = 1; k <= 4; ++k) {
         const std::int16_t index = first.site.Nearest[k];

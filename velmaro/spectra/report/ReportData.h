@@ -72,10 +72,10 @@ struct ReportData
     common::ProjectData project;
     std::string latitude, longitude;            // decimal degrees, as typed
     std::string municipality, province, region; // may be empty (a site typed as coordinates)
-    std::string datum = "ED50";                 // of the coordinates, as the grid's
-    std::string valuesSourceText;               // where the values come from; empty: by `source`
-    std::string nominalLife, classOfUse;        // the list texts, e.g. "50", "II"
-    std::string limitState;                     // the one chosen in the window, may be empty
+    std::string datum;                   // of the coordinates, as engine::datumDescription gives it
+    std::string valuesSourceText;        // where the values come from; empty: by `source`
+    std::string nominalLife, classOfUse; // the list texts, e.g. "50", "II"
+    std::string limitState;              // the one chosen in the window, may be empty
     ValueSource source = ValueSource::Grid;
     std::array<ReportNode, 4> nodes;
     int nodeCount = 0;               // points found, 0..4
