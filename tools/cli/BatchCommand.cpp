@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,15 +230,18 @@ private:
     std::size_t m_nextLine;
 };
 
-// The bytes of a piece as a stream buffer for the CSV reader, without a copy.
+// Bytes of a piece as a stream buffer for the CSV reader, without a copy.
 class PieceBuffer : public std::streambuf
 {
 public:
-    explicit PieceBuffer(std::string& bytes)
+    explicit PieceBuffer(std::string_view bytes)
     {
-        char* begin = bytes.data();
+        // The reader only reads; the buffer's interface wants pointers to non-const characters.
+        char* begin = const_cast<char*>(bytes.data());
         setg(begin, begin, begin + bytes.size());
     }
+    // How many bytes the reader took.
+    std::size_t consumed() const { return static_cast<std::size_t>(gptr() - eback()); }
 };
 
 // The rows of one thread: its own computer over the session's grid and reading.
@@ -265,9 +269,30 @@ public:
         piece.badRows = 0;
         piece.stopped = false;
         m_text = &piece.text;
-        PieceBuffer buffer(piece.bytes);
-        tools::CsvReader reader(buffer, piece.firstLine);
+        std::string_view rest(piece.bytes);
+        std::size_t line = piece.firstLine;
         for (int number = piece.firstRow;; ++number) {
+            // Lines that are entirely empty are no records.
+            while (!rest.empty() && (rest.front() == '\n' || rest.front() == '\r')) {
+                if (rest.front() == '\n' || rest.size() == 1 || rest[1] != '\n') {
+                    ++line;
+                }
+                rest.remove_prefix(1);
+            }
+            if (rest.empty()) {
+                return;
+            }
+            if (const std::size_t length = plainRecord(rest)) {
+                if (!row(number, std::span(m_fields.data(), m_fieldCount), line)) {
+                    ++piece.badRows;
+                }
+                rest.remove_prefix(length);
+                continue;
+            }
+            // Anything else (quotes inside fields, line ends in quotes, faults) is read by the
+            // CSV reader itself, one record, from here.
+            PieceBuffer buffer(rest);
+            tools::CsvReader reader(buffer, line);
             auto more = reader.next(m_record);
             if (!more) {
                 // Past broken quoting the rows cannot be told apart any more.
@@ -277,16 +302,102 @@ public:
                 piece.stopped = true;
                 return;
             }
-            if (!more.value()) {
-                return;
+            m_fieldCount = 0;
+            m_slowFields.clear();
+            for (std::size_t f = 0; f < m_record.size(); ++f) {
+                m_slowFields.push_back(m_record[f]);
             }
-            if (!row(number, m_record)) {
+            if (!row(number, m_slowFields, m_record.line(0))) {
                 ++piece.badRows;
             }
+            rest.remove_prefix(buffer.consumed());
+            line = m_record.endLine() + 1; // the record's line end was read with it
         }
     }
 
 private:
+    // Splits the record at the start of `text` into m_fields when it is plain: on one line, its
+    // fields either without quotes or wholly in quotes with none inside, its bytes valid UTF-8.
+    // Such a record reads exactly as the CSV reader reads it. Gives the length up to its line end
+    // (exclusive), or 0 for a record that is not plain.
+    std::size_t plainRecord(std::string_view text)
+    {
+        m_fieldCount = 0;
+        std::size_t i = 0;
+        const std::size_t n = text.size();
+        for (;;) {
+            if (m_fieldCount == m_fields.size()) {
+                return 0;
+            }
+            std::size_t begin = i;
+            std::size_t end = 0;
+            if (i < n && text[i] == '"') {
+                ++begin;
+                i = begin;
+                while (i < n && text[i] != '"' && text[i] != '\n' && text[i] != '\r') {
+                    ++i;
+                }
+                if (i == n || text[i] != '"') {
+                    return 0;
+                }
+                end = i++;
+                if (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                    return 0; // a doubled quote or a character after the closing one
+                }
+            } else {
+                while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                    if (text[i] == '"') {
+                        return 0;
+                    }
+                    ++i;
+                }
+                end = i;
+            }
+            const std::string_view field = text.substr(begin, end - begin);
+            if (!isUtf8(field)) {
+                return 0;
+            }
+            m_fields[m_fieldCount++] = field;
+            if (i < n && text[i] == ',') {
+                ++i;
+                continue;
+            }
+            return i;
+        }
+    }
+
+    // Valid UTF-8 as the CSV reader takes it: lead bytes C2..F4 with their continuation bytes.
+    static bool isUtf8(std::string_view text)
+    {
+        for (std::size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            if (lead < 0x80U) {
+                ++i;
+                continue;
+            }
+            std::size_t more = 0;
+            if (lead >= 0xC2U && lead <= 0xDFU) {
+                more = 1;
+            } else if (lead >= 0xE0U && lead <= 0xEFU) {
+                more = 2;
+            } else if (lead >= 0xF0U && lead <= 0xF4U) {
+                more = 3;
+            } else {
+                return false;
+            }
+            if (i + more >= text.size()) {
+                return false; // cut short
+            }
+            for (std::size_t k = 1; k <= more; ++k) {
+                if ((static_cast<unsigned char>(text[i + k]) & 0xC0U) != 0x80U) {
+                    return false;
+                }
+            }
+            i += more + 1;
+        }
+        return true;
+    }
+
     void write(const ResultFields& fields)
     {
         if (m_table != nullptr) {
@@ -308,7 +419,7 @@ private:
     void fail(int number, std::string_view reason) { write(errorRecord(number, reason)); }
 
     // One data row; false when it gave no result.
-    bool row(int number, const tools::CsvRecord& record)
+    bool row(int number, std::span<const std::string_view> record, std::size_t line)
     {
         const Layout& layout = m_layout;
         const auto field = [&](Field f) {
@@ -325,9 +436,8 @@ private:
             return false;
         };
         if (record.size() != layout.fieldCount) {
-            return fail("line " + std::to_string(record.line(0)) + ": "
-                        + std::to_string(record.size()) + " fields, the header has "
-                        + std::to_string(layout.fieldCount));
+            return fail("line " + std::to_string(line) + ": " + std::to_string(record.size())
+                        + " fields, the header has " + std::to_string(layout.fieldCount));
         }
         const auto vn = nominalLifeItem(field(kVn));
         if (!vn) {
@@ -380,6 +490,9 @@ private:
     ResultWriter* m_table; // the table format keeps every result for its widths
     std::string* m_text = nullptr;
     tools::CsvRecord m_record;
+    std::array<std::string_view, 16> m_fields; // of a plain record, viewing the piece
+    std::size_t m_fieldCount = 0;
+    std::vector<std::string_view> m_slowFields; // of a record the CSV reader read
     engine::SiteInput m_input;
     std::string m_lastComune;
     std::optional<ResolvedSite> m_lastSite; // rows of one municipality follow each other
