@@ -7,6 +7,9 @@
 #include <charconv>
 #include <cstring>
 #include <ostream>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tools/cli/SiteSession.h"
 
@@ -29,6 +32,15 @@ constexpr std::array<bool, 256> kCsvSpecial = [] {
         special[static_cast<unsigned char>(c)] = true;
     }
     return special;
+}();
+
+// The first bytes of a text that a spreadsheet may take for a formula (see looksLikeFormula).
+constexpr std::array<bool, 256> kMayStartFormula = [] {
+    std::array<bool, 256> first{};
+    for (const char c : {'=', '+', '-', '@', '\t', '\r'}) {
+        first[static_cast<unsigned char>(c)] = true;
+    }
+    return first;
 }();
 
 // True when a spreadsheet would take the text for a formula: it starts with "=", "+", "-", "@",
@@ -203,6 +215,47 @@ void appendCsvHeader(std::string& text)
     text += '\n';
 }
 
+namespace {
+
+// The commas in `text`, and whether it holds a quote or a line end: what decides, for a line
+// written plainly, whether one of its fields needed quotes.
+struct LineBytes
+{
+    std::size_t commas = 0;
+    bool quoteOrLineEnd = false;
+};
+
+LineBytes lineBytesOf(std::string_view text)
+{
+    LineBytes found;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a result line is a few hundred plain bytes.
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    int others = 0;
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        found.commas += static_cast<std::size_t>(__builtin_popcount(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)))));
+        others |= _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+    }
+    found.quoteOrLineEnd = others != 0;
+#endif
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        found.commas += c == ',' ? 1 : 0;
+        found.quoteOrLineEnd = found.quoteOrLineEnd || c == '"' || c == '\r' || c == '\n';
+    }
+    return found;
+}
+
+} // namespace
+
 void appendCsvLine(std::string& text, const ResultFields& record)
 {
     // The line is written in place: room for the worst case (every byte a doubled quote), then
@@ -215,6 +268,8 @@ void appendCsvLine(std::string& text, const ResultFields& record)
     text.resize(start + room);
     char* const begin = text.data() + start;
     char* p = begin;
+    // First as plain fields, the usual case; checked as a whole line at the end.
+    bool blankAtAnEnd = false;
     for (std::size_t k = 0; k < record.size(); ++k) {
         if (k > 0) {
             *p++ = ',';
@@ -223,33 +278,49 @@ void appendCsvLine(std::string& text, const ResultFields& record)
         if (field.empty()) {
             continue;
         }
-        // Copied in one piece and checked without branches: most fields are a few plain bytes.
-        char* const fieldStart = p;
-        unsigned special = 0;
         // An apostrophe keeps a spreadsheet from running a text as a formula.
-        const bool guarded = looksLikeFormula(field);
-        if (guarded) {
+        if (kMayStartFormula[static_cast<unsigned char>(field.front())]
+            && looksLikeFormula(field)) {
             *p++ = '\'';
         }
         std::memcpy(p, field.data(), field.size());
         p += field.size();
-        for (const char c : field) {
-            special |= kCsvSpecial[static_cast<unsigned char>(c)] ? 1U : 0U;
-        }
         // Quoted also for a blank at either end, so the item "I " reads back with its blank.
-        if (special != 0 || field.front() == ' ' || field.back() == ' ') {
-            p = fieldStart;
-            *p++ = '"';
+        blankAtAnEnd = blankAtAnEnd || field.front() == ' ' || field.back() == ' ';
+    }
+    const LineBytes bytes =
+        lineBytesOf(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+    if (blankAtAnEnd || bytes.quoteOrLineEnd || bytes.commas + 1 != record.size()) {
+        // Some field needs quotes: the line again, field by field.
+        p = begin;
+        for (std::size_t k = 0; k < record.size(); ++k) {
+            if (k > 0) {
+                *p++ = ',';
+            }
+            const std::string_view field = record[k];
+            if (field.empty()) {
+                continue;
+            }
+            const bool guarded = looksLikeFormula(field);
+            bool special = field.front() == ' ' || field.back() == ' ';
+            for (const char c : field) {
+                special = special || kCsvSpecial[static_cast<unsigned char>(c)];
+            }
+            if (special) {
+                *p++ = '"';
+            }
             if (guarded) {
                 *p++ = '\'';
             }
             for (const char c : field) {
-                if (c == '"') {
+                if (special && c == '"') {
                     *p++ = '"';
                 }
                 *p++ = c;
             }
-            *p++ = '"';
+            if (special) {
+                *p++ = '"';
+            }
         }
     }
     *p++ = '\n';
