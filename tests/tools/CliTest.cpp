@@ -160,7 +160,8 @@ TEST_F(CliOnFixture, TheThreeFormatsCarryTheSameTexts)
               "\"vn\":\"50\",\"cu\":\"I \",\"limit_state\":\"SLV\",\"VR\":\"35\","
               "\"PVR\":\"10%\",\"TR\":\"332\",\"nearest_id\":\"27000\",\"nearest_lat\":\"42.354\","
               "\"nearest_lon\":\"13.392\",\"distance_km\":\"0.000\",\"ag_ms2\":\"2.449\","
-              "\"F0\":\"2.355\",\"Tc\":\"0.361\",\"ag_g\":\"0.249\",\"note\":\"\"}\n");
+              "\"F0\":\"2.355\",\"Tc\":\"0.361\",\"ag_g\":\"0.249\",\"source\":\"grid\","
+              "\"island\":\"\",\"island_group\":\"\",\"note\":\"\"}\n");
 
     std::vector<std::string> csv = site;
     csv.insert(csv.end(), {"--format", "csv"});
@@ -597,15 +598,15 @@ TEST_F(CliOnFixture, BatchByMunicipalityFromAFileAsJsonLines)
         << results[0];
     EXPECT_EQ(results[0].find("\"error\""), std::string::npos);
     EXPECT_NE(results[1].find("\"ag_ms2\":\"0.230\""), std::string::npos) << results[1];
-    EXPECT_EQ(
-        results[2],
-        "{\"row\":3,\"comune\":\"Atlantide (XX)\",\"lat\":\"\",\"lon\":\"\",\"province\":"
-        "\"\",\"region\":\"\",\"datum\":\"\",\"ed50_lat\":\"\",\"ed50_lon\":\"\","
-        "\"vn\":\"50\",\"cu\":\"II\",\"limit_state\":\"SLV\",\"VR\":"
-        "\"\",\"PVR\":\"\",\"TR\":"
-        "\"\",\"nearest_id\":\"\",\"nearest_lat\":\"\",\"nearest_lon\":\"\",\"distance_km\":"
-        "\"\",\"ag_ms2\":\"\",\"F0\":\"\",\"Tc\":\"\",\"ag_g\":\"\",\"note\":\"\",\"error\":\"no "
-        "municipality \\\"Atlantide (XX)\\\" in the catalogue\"}");
+    EXPECT_EQ(results[2],
+              "{\"row\":3,\"comune\":\"Atlantide (XX)\",\"lat\":\"\",\"lon\":\"\",\"province\":"
+              "\"\",\"region\":\"\",\"datum\":\"\",\"ed50_lat\":\"\",\"ed50_lon\":\"\","
+              "\"vn\":\"50\",\"cu\":\"II\",\"limit_state\":\"SLV\",\"VR\":"
+              "\"\",\"PVR\":\"\",\"TR\":"
+              "\"\",\"nearest_id\":\"\",\"nearest_lat\":\"\",\"nearest_lon\":\"\",\"distance_km\":"
+              "\"\",\"ag_ms2\":\"\",\"F0\":\"\",\"Tc\":\"\",\"ag_g\":\"\",\"source\":\"\","
+              "\"island\":\"\",\"island_group\":\"\",\"note\":\"\",\"error\":\"no "
+              "municipality \\\"Atlantide (XX)\\\" in the catalogue\"}");
 }
 
 TEST_F(CliOnFixture, BatchInputThatCannotBeReadStops)
@@ -826,6 +827,80 @@ TEST_F(CliOnFixture, JsonEscapesWhatItMust)
         << run.out;
 }
 
+// Where the values come from, in every format: the grid, the region "Sardegna", or an island of
+// the islands' table (the fixture's "Tonda", group D, 15 km east of the grid around L'Aquila).
+TEST(CliIslands, EveryFormatSaysWhereTheValuesComeFrom)
+{
+    TempFolder folder;
+    const fs::path database = buildDatabase(folder.path(), DataFixture::withIslands());
+    ASSERT_FALSE(database.empty());
+    const auto cli = [&database](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--database", database.string()});
+        return runProgram("velmaro-cli", arguments);
+    };
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string> site;
+        Row expected;
+    };
+    const Case cases[] = {
+        {"on the grid",
+         {"--comune", "L'Aquila (AQ)"},
+         {{"source", "grid"}, {"island", ""}, {"island_group", ""}, {"nearest_id", "27000"}}},
+        {"on the island",
+         {"--lat", "42.35", "--lon", "13.65"},
+         {{"source", "island"},
+          {"island", "Tonda"},
+          {"island_group", "D"},
+          {"nearest_id", ""},
+          {"distance_km", ""},
+          {"ag_g", "0.247"}}},
+        {"the region's fixed values",
+         {"--comune", "Cagliari (CA)"},
+         {{"source", "region"}, {"island", ""}, {"island_group", ""}, {"ag_g", "0.050"}}},
+        {"no values",
+         {"--lat", "46.5", "--lon", "6.0"},
+         {{"source", ""}, {"island", ""}, {"island_group", ""}, {"ag_g", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> arguments = c.site;
+        arguments.insert(arguments.end(), {"--limit-state", "SLV", "--format", "csv"});
+        const RunResult csv = cli(arguments);
+        ASSERT_EQ(csv.exitCode, 0) << csv.err;
+        const std::vector<Row> rows = csvRows(csv.out);
+        ASSERT_EQ(rows.size(), 1U);
+        expectFields(rows[0], c.expected);
+
+        arguments.back() = "jsonl";
+        const RunResult jsonl = cli(arguments);
+        for (const char* key : {"source", "island", "island_group"}) {
+            const std::string pair = std::string("\"") + key + "\":\"" + c.expected.at(key) + "\"";
+            EXPECT_NE(jsonl.out.find(pair), std::string::npos) << pair << " in " << jsonl.out;
+        }
+        arguments.back() = "table";
+        const RunResult table = cli(arguments);
+        EXPECT_NE(table.out.find("source  island  island_group"), std::string::npos) << table.out;
+    }
+
+    // The spectra of the island: the JSON names it, the CSV has the note beside it.
+    const RunResult json =
+        cli({"spectrum", "--lat", "42.35", "--lon", "13.65", "--format", "json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"source\":\"island\",\"island\":\"Tonda\",\"island_group\":\"D\","
+                             "\"soil\":",
+                             0),
+              0U)
+        << json.out.substr(0, 200);
+    const RunResult csv = cli({"spectrum", "--lat", "42.35", "--lon", "13.65"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(csv.err, "velmaro-cli: Valori costanti per l'isola (NTC 2008, Allegato B, "
+                       "Tabella 2): Tonda, gruppo D\n");
+    const RunResult grid = cli({"spectrum", "--comune", "L'Aquila (AQ)"});
+    EXPECT_EQ(grid.err, "");
+}
+
 TEST(Cli, VersionAndHelp)
 {
     const RunResult version = runProgram("velmaro-cli", {"--version"});
@@ -930,16 +1005,21 @@ TEST_F(CliOnRealData, BatchOverEveryMunicipality)
     ASSERT_EQ(rows.size(), 7896U);
     std::vector<std::string> withoutValues;
     int sardegna = 0;
+    std::map<std::string, int> sources;
     for (const Row& row : rows) {
         if (row.at("ag_g").empty()) {
             withoutValues.push_back(row.at("comune"));
         }
         sardegna += row.at("region") == "Sardegna" ? 1 : 0;
+        ++sources[row.at("source")];
     }
     // Sardinia has its fixed values, the other islands their constant values: Lampedusa, beyond
     // 100 km of the grid, too.
     EXPECT_EQ(withoutValues, std::vector<std::string>{});
     EXPECT_EQ(sardegna, 377);
+    // The 397 comuni on the islands: Sardinia's by the region, the other 20 by their islands.
+    EXPECT_EQ(sources,
+              (std::map<std::string, int>{{"grid", 7896 - 397}, {"region", 377}, {"island", 20}}));
 }
 
 } // namespace

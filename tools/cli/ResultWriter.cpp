@@ -120,6 +120,9 @@ ResultFields resultFields(std::string_view rowText,
                         output.f0,
                         output.tcStar,
                         output.agG,
+                        engine::valueSourceName(output.source),
+                        output.island,
+                        output.islandGroup,
                         derived.note,
                         error};
 }

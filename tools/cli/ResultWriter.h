@@ -19,14 +19,15 @@ enum class OutputFormat { Table, Csv, Jsonl };
 std::optional<OutputFormat> outputFormatFromText(std::string_view text);
 
 // The keys of one result, in output order: the input row, the site as used with its datum (and,
-// under WGS84, the ED50 site looked up), the design situation, the window's result texts, the
-// reason of an empty result (the window's note line, empty when values are shown), and an error
-// text for a row that gave no result.
-inline constexpr std::array<std::string_view, 25> kResultKeys{
-    "row",      "comune",     "lat",         "lon",         "province",    "region", "datum",
-    "ed50_lat", "ed50_lon",   "vn",          "cu",          "limit_state", "VR",     "PVR",
-    "TR",       "nearest_id", "nearest_lat", "nearest_lon", "distance_km", "ag_ms2", "F0",
-    "Tc",       "ag_g",       "note",        "error"};
+// under WGS84, the ED50 site looked up), the design situation, the window's result texts, where
+// the values came from ("grid", "region", "island" or empty) with the island's name and group
+// (empty off the islands), the reason of an empty result (the window's note line, empty when
+// values are shown), and an error text for a row that gave no result.
+inline constexpr std::array<std::string_view, 28> kResultKeys{
+    "row",      "comune",     "lat",         "lon",         "province",     "region", "datum",
+    "ed50_lat", "ed50_lon",   "vn",          "cu",          "limit_state",  "VR",     "PVR",
+    "TR",       "nearest_id", "nearest_lat", "nearest_lon", "distance_km",  "ag_ms2", "F0",
+    "Tc",       "ag_g",       "source",      "island",      "island_group", "note",   "error"};
 
 // The position of `key` in kResultKeys (past the end for an unknown key).
 constexpr std::size_t resultKeyIndex(std::string_view key)

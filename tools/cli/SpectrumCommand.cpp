@@ -1,6 +1,7 @@
 #include "tools/cli/SpectrumCommand.h"
 
 #include "common/PathText.h"
+#include "velmaro/engine/ValueSourceNote.h"
 #include "velmaro/spectra/report/ReportData.h"
 
 #include <ostream>
@@ -17,6 +18,22 @@ namespace {
 common::Error bad(std::string reason)
 {
     return common::makeError(common::ErrorCode::InvalidArgument, std::move(reason));
+}
+
+// Appends "key":"value", to a JSON object being written; the value is a name of the data
+// (an island, a group) or a fixed word, so only quotes and backslashes need escaping.
+void appendJsonString(std::string& out, std::string_view key, std::string_view value)
+{
+    out += '"';
+    out += key;
+    out += "\":\"";
+    for (const char c : value) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    out += "\",";
 }
 
 // A limit of an option as a plain decimal text: "0.0001", "1", "100".
@@ -79,7 +96,8 @@ int run(CommandContext& context)
         return status;
     }
     auto& [session, site] = *opened;
-    auto hazard = siteHazard(session, site, request);
+    engine::SiteOutput last;
+    auto hazard = siteHazard(session, site, request, &last);
     if (!hazard) {
         return failDatabase(context, hazard.error().detail);
     }
@@ -89,8 +107,19 @@ int run(CommandContext& context)
         return failBadArguments(context, table.error().detail);
     }
     if (format == "json") {
-        context.out << spectra::spectraJson(*table);
-    } else if (decimalComma) {
+        std::string json = spectra::spectraJson(*table);
+        std::string source = "{";
+        appendJsonString(source, "source", engine::valueSourceName(last.source));
+        appendJsonString(source, "island", last.island);
+        appendJsonString(source, "island_group", last.islandGroup);
+        context.out << source << json.substr(1);
+        return kExitOk;
+    }
+    // The table has no room for it: an island's constant values are named beside it.
+    if (last.source == engine::ValueSource::Island) {
+        context.err << "velmaro-cli: " << engine::valueSourceNote(last) << '\n';
+    }
+    if (decimalComma) {
         // Every digit still; only the marks change.
         context.out << spectra::spectraCsv(*table, spectra::CsvStyle{',', ';'});
     } else {
@@ -196,8 +225,10 @@ common::Expected<SpectraRequest> spectraRequestFrom(const ParsedArguments& argum
     return SpectraRequest{std::move(*site), std::move(*settings)};
 }
 
-common::Expected<std::array<spectra::HazardParameters, 4>>
-siteHazard(SiteSession& session, const ResolvedSite& site, const SiteRequest& request)
+common::Expected<std::array<spectra::HazardParameters, 4>> siteHazard(SiteSession& session,
+                                                                      const ResolvedSite& site,
+                                                                      const SiteRequest& request,
+                                                                      engine::SiteOutput* last)
 {
     std::array<spectra::HazardParameters, 4> hazard{};
     for (std::size_t i = 0; i < spectra::kLimitStates.size(); ++i) {
@@ -215,6 +246,9 @@ siteHazard(SiteSession& session, const ResolvedSite& site, const SiteRequest& re
                                          : "no values at the site: no grid point within 100 km");
         }
         hazard[i] = spectra::hazardOf(output.site);
+        if (last != nullptr) {
+            *last = output;
+        }
     }
     return hazard;
 }

@@ -12,6 +12,10 @@
 #include "tools/cli/Commands.h"
 #include "tools/cli/SiteOptions.h"
 
+namespace velmaro::engine {
+struct SiteOutput;
+} // namespace velmaro::engine
+
 namespace velmaro::cli {
 
 class SiteSession;
@@ -48,8 +52,12 @@ common::Expected<SpectraRequest> spectraRequestFrom(const ParsedArguments& argum
 
 // ag (fraction of g), F0, Tc* of the four limit states at the site. NotFound when the site has
 // no values (no grid point within 100 km, or no design situation), ReadFailed naming the file
-// when the grid values cannot be read.
+// when the grid values cannot be read. `last`, when given, receives the last limit state's
+// result, which says where the values came from.
 common::Expected<std::array<spectra::HazardParameters, 4>>
-siteHazard(SiteSession& session, const ResolvedSite& site, const SiteRequest& request);
+siteHazard(SiteSession& session,
+           const ResolvedSite& site,
+           const SiteRequest& request,
+           engine::SiteOutput* last = nullptr);
 
 } // namespace velmaro::cli

@@ -258,7 +258,10 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
         last->island = std::nullopt;
         if (readable && !last->datumError) {
             last->nearest = m_index->find(last->latitude, last->longitude);
-            last->island = m_islands->islandAt(site.latitude, site.longitude);
+            // The outlines are WGS84 like the catalogue's points; the datum shift (about 100 m)
+            // is well inside the shore distance, so the site is looked up as typed.
+            last->island =
+                m_islands->islandAt(last->latitudeReading.degrees, last->longitudeReading.degrees);
         }
         last->nearestCode.clear();
         last->nearestLongitude.clear();

@@ -65,6 +65,16 @@ common::Expected<std::filesystem::path> buildFixtureDatabase(const std::filesyst
         grid += '\n';
     }
     writeText(data / "grid.csv", grid);
+    std::string islands = "group,islands,TR,ag,F0,Tc\n";
+    for (int p = 0; p < static_cast<int>(kPeriods.size()); ++p) {
+        islands += "E,Scoglio," + std::to_string(kPeriods[static_cast<std::size_t>(p)]) + ","
+                   + numberText(kIslandAg[static_cast<std::size_t>(p)]) + ","
+                   + numberText(2.5 + 0.01 * p) + "," + numberText(0.3 + 0.001 * p) + "\n";
+    }
+    writeText(data / "islands.csv", islands);
+    writeText(data / "island_outlines.csv",
+              "group,island,ring,lon,lat\nE,Scoglio,1,13.2,42\nE,Scoglio,1,13.25,42\n"
+              "E,Scoglio,1,13.25,42.05\nE,Scoglio,1,13.2,42.05\nE,Scoglio,1,13.2,42\n");
     const std::filesystem::path database = folder / "Database.mdb";
     auto built = tools::buildDatabase(data, database);
     if (!built) {

@@ -18,6 +18,9 @@ double agOf(int node, int p);
 double f0Of(int node, int p);
 double tcOf(int node, int p);
 
+// ag (tenths of g) of the island's group at the nine periods.
+inline constexpr std::array<double, 9> kIslandAg{0.61, 0.82, 0.99, 1.12, 1.29, 1.46, 2.2, 2.8, 3.7};
+
 struct FixtureNode
 {
     long code;
@@ -33,7 +36,9 @@ inline constexpr std::array<FixtureNode, 5> kNodes{{{20001, 42.00, 13.00},
 
 // Builds "Database.mdb" in `folder` from small CSV files with the project's own builder: the
 // regions Abruzzo and Sardegna, the provinces L'Aquila (AQ) and Cagliari (CA), the municipality
-// "Prova" (AQ) at 42.02 N 13.03 E and the five nodes. Returns the database file.
+// "Prova" (AQ) at 42.02 N 13.03 E and the five nodes, and the island "Scoglio" of group "E"
+// (lon 13.20..13.25, lat 42.00..42.05) with ag kIslandAg, F0 2.50 + 0.01 and Tc* 0.300 + 0.001
+// per period step. Returns the database file.
 common::Expected<std::filesystem::path> buildFixtureDatabase(const std::filesystem::path& folder);
 
 void writeText(const std::filesystem::path& file, const std::string& text);

@@ -209,6 +209,37 @@ TEST_F(ReportFixture, SourceOfTheValuesFollowsTheSite)
     ASSERT_FALSE(none.has_value());
 }
 
+// On an island the report shows the group's tabulated values and says whence the values come;
+// no grid point takes part.
+TEST_F(ReportFixture, IslandSiteShowsItsGroupsValues)
+{
+    velmaro::engine::SiteComputer computer(m_grid, database());
+    auto data = gatherReportData(computer, siteAt("42.02", "13.22"), request());
+    ASSERT_TRUE(data.has_value()) << data.error().detail;
+    EXPECT_EQ(data->source, ValueSource::Island);
+    EXPECT_EQ(data->island, "Scoglio");
+    EXPECT_EQ(data->islandGroup, "E");
+    EXPECT_EQ(data->nodeCount, 0);
+    // SLV at 475 years is tabulated: the group's value alone.
+    ASSERT_EQ(data->islandTabulated[2].size(), 1u);
+    EXPECT_EQ(data->islandTabulated[2][0].periodYears, 475);
+    EXPECT_EQ(data->islandTabulated[2][0].ag, static_cast<float>(kIslandAg[6]));
+    EXPECT_NEAR(data->states[2].hazard.agG, 0.22, 1e-7) << "SLV at TR 475";
+
+    const std::filesystem::path pdf = folder() / "Isola.pdf";
+    ASSERT_TRUE(writeRelazione(*data, pdf).has_value());
+    const std::string text = pdfText(pdf);
+    if (text.empty()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    for (const std::string part : {"Valori tabulati del gruppo E", "0.220000",
+                                   "Valori costanti per l'isola (NTC 2008, "
+                                   "Allegato B, Tabella 2): Scoglio, gruppo E"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part;
+    }
+    EXPECT_EQ(text.find("Nodi del reticolo"), std::string::npos);
+}
+
 TEST_F(ReportFixture, PdfHoldsEveryPartOfTheReport)
 {
     velmaro::engine::SiteComputer computer(m_grid, database());
