@@ -44,7 +44,7 @@ std::optional<Int> wholeFromNumber(std::optional<double> number)
     if (!number) {
         return std::nullopt;
     }
-    // Half to even, as the conversion to a whole number of the original readers does.
+    // Half to even, as every reader of the program turns a number into a whole one.
     const double rounded = std::nearbyint(*number);
     if (rounded < static_cast<double>(std::numeric_limits<Int>::min())
         || rounded > static_cast<double>(std::numeric_limits<Int>::max())) {

@@ -82,7 +82,7 @@ bool InstallProcedure::backUp()
     if (m_replaced) {
         return true; // the backup already holds the program that was installed before
     }
-    // With the original's permissions: a backup put back by hand must run as the original did.
+    // With the installed file's permissions: a backup put back by hand must run as it did.
     return common::copyFileAtomically(fsPath(installedPath()), fsPath(backupPath())).has_value();
 }
 

@@ -58,7 +58,7 @@ bool putInPlace(const QString& newVersion,
                 HandoverResult& result)
 {
     if (QFileInfo(installed).isFile()) {
-        // With the original's permissions: a backup put back by hand must run as it did.
+        // With the installed file's permissions: a backup put back by hand must run as it did.
         result.backedUp = common::copyFileAtomically(fsPath(installed), fsPath(backup)).has_value();
         // The renamed file must start as the installed one did (execute bits on Unix).
         QFile::setPermissions(newVersion, QFile::permissions(installed));
