@@ -1,5 +1,7 @@
 #include "common/ProductTable.h"
 
+#include <QDir>
+
 namespace velmaro::common {
 
 using namespace Qt::StringLiterals;
@@ -73,6 +75,33 @@ QString ProductTable::backupFileName(const QString& product)
 QString commandLineText(const QStringList& argumentsAfterProgram)
 {
     return argumentsAfterProgram.join(u' ');
+}
+
+namespace {
+
+constexpr QStringView kWaitForProcessOption = u"--wait-for-process=";
+
+} // namespace
+
+QStringList
+starterArguments(const QString& programFolder, const QString& product, qint64 callerProcess)
+{
+    return {kWaitForProcessOption.toString() + QString::number(callerProcess),
+            QDir::toNativeSeparators(programFolder) + u'|' + product};
+}
+
+StarterArguments splitStarterArguments(const QStringList& argumentsAfterProgram)
+{
+    StarterArguments split;
+    QStringList rest = argumentsAfterProgram;
+    if (!rest.isEmpty() && rest.front().startsWith(kWaitForProcessOption)) {
+        bool isNumber = false;
+        const qint64 id = rest.front().mid(kWaitForProcessOption.size()).toLongLong(&isNumber);
+        split.callerProcess = isNumber && id > 0 ? id : 0;
+        rest.removeFirst();
+    }
+    split.commandText = commandLineText(rest);
+    return split;
 }
 
 } // namespace velmaro::common

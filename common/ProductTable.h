@@ -47,4 +47,19 @@ public:
 // whole. No arguments give an empty text.
 QString commandLineText(const QStringList& argumentsAfterProgram);
 
+// The call of Starter as a product makes it: the program folder, "|" and the product, led by
+// "--wait-for-process=ID" with the product's own process id, so Starter replaces the executable
+// only once the product has ended (Windows refuses to replace a running program).
+QStringList
+starterArguments(const QString& programFolder, const QString& product, qint64 callerProcess);
+
+// Starter's arguments taken apart: the process to wait for (0 when the call names none) and the
+// command-line text of the rest (as commandLineText gives it).
+struct StarterArguments
+{
+    qint64 callerProcess = 0;
+    QString commandText;
+};
+StarterArguments splitStarterArguments(const QStringList& argumentsAfterProgram);
+
 } // namespace velmaro::common

@@ -5,6 +5,7 @@
 #include "common/PathText.h"
 #include "common/ProcessLauncher.h"
 #include "common/ProductTable.h"
+#include "common/platform/ReplaceFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,10 +67,9 @@ bool putInPlace(const QString& newVersion,
         QFile::setPermissions(newVersion, QFile::permissions(newVersion) | QFileDevice::ExeOwner
                                               | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     }
-    std::error_code error;
-    // One rename replaces the target in a single step: the executable is never missing.
-    std::filesystem::rename(fsPath(newVersion), fsPath(installed), error);
-    return !error;
+    // One rename replaces the target in a single step: the executable is never missing. On Windows
+    // a program still held is retried, and moved aside as the last resort.
+    return common::platform::replaceFile(fsPath(newVersion), fsPath(installed)).has_value();
 }
 
 } // namespace

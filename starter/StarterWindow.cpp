@@ -2,6 +2,7 @@
 
 #include "common/gui/Dialogs.h"
 #include "common/gui/MakerWebLabel.h"
+#include "common/platform/ReplaceFile.h"
 #include "starter/Handover.h"
 
 #include <QLabel>
@@ -12,6 +13,13 @@ namespace velmaro::starter {
 
 using namespace Qt::StringLiterals;
 using common::gui::Dialogs;
+
+namespace {
+
+constexpr int kCallerWaitMs = 30000;
+constexpr int kCallerPollMs = 100;
+
+} // namespace
 
 StarterWindow::StarterWindow(QString commandText,
                              const QString& makerWeb,
@@ -53,6 +61,7 @@ bool StarterWindow::start()
         return false;
     }
     show();
+    m_callerDeadline.setRemainingTime(kCallerWaitMs);
     m_timer1->start();
     return true;
 }
@@ -60,6 +69,12 @@ bool StarterWindow::start()
 void StarterWindow::runHandover()
 {
     m_timer1->stop();
+    // A running program cannot be replaced on Windows: let the product end first.
+    if (m_callerProcess > 0 && !m_callerDeadline.hasExpired()
+        && !common::platform::waitForProcessEnd(m_callerProcess, std::chrono::milliseconds(0))) {
+        QTimer::singleShot(kCallerPollMs, this, &StarterWindow::runHandover);
+        return;
+    }
     const StarterCall call = splitCall(m_commandText);
     const HandoverResult result = starter::runHandover(call, m_publicKey, m_launcher);
     if (result.rejected) {

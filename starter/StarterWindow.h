@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QWidget>
 
@@ -35,6 +36,10 @@ public:
     // hidden, nothing is touched and the result is false: the program ends at once.
     bool start();
 
+    // The product's process that called Starter: the hand-over waits (at most 30 seconds after
+    // start()) until it has ended. 0, the default, waits for nothing.
+    void setCallerProcess(qint64 processId) { m_callerProcess = processId; }
+
 signals:
     // The hand-over has run (or was refused); the program ends.
     void finished();
@@ -49,6 +54,8 @@ private:
     QLabel* m_label2 = nullptr;
     QLabel* m_label7 = nullptr;
     QTimer* m_timer1 = nullptr;
+    qint64 m_callerProcess = 0;
+    QDeadlineTimer m_callerDeadline;
 };
 
 } // namespace velmaro::starter

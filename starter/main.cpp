@@ -23,7 +23,9 @@ int main(int argc, char* argv[])
     velmaro::common::takeUpdatePasswordFromEnvironment();
     QApplication app(argc, argv);
     velmaro::common::gui::installQtTranslations(QCoreApplication::applicationDirPath());
-    const QString commandText = velmaro::common::commandLineText(app.arguments().mid(1));
+    const velmaro::common::StarterArguments call =
+        velmaro::common::splitStarterArguments(app.arguments().mid(1));
+    const QString& commandText = call.commandText;
     if (commandText.isEmpty()) {
         return 0;
     }
@@ -33,6 +35,7 @@ int main(int argc, char* argv[])
     velmaro::common::gui::MessageBoxDialogs dialogs;
     velmaro::starter::StarterWindow window(commandText, settings.makerWeb(), settings.publicKey(),
                                            launcher, dialogs);
+    window.setCallerProcess(call.callerProcess);
     QObject::connect(&window, &velmaro::starter::StarterWindow::finished, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);
     window.start();

@@ -78,6 +78,49 @@ TEST(StarterCall, JoinsTheArgumentsWithSingleBlanks)
               u"/opt/Program Files/v|Velmaro"_s);
 }
 
+TEST(StarterCall, TakesTheProcessToWaitForFromTheFront)
+{
+    using velmaro::common::splitStarterArguments;
+    struct Case
+    {
+        const char* why;
+        QStringList arguments;
+        qint64 callerProcess;
+        QString commandText;
+    };
+    const Case cases[] = {
+        {"the product's own call",
+         velmaro::common::starterArguments(u"/opt/v"_s, u"Velmaro"_s, 4242), 4242,
+         u"/opt/v|Velmaro"_s},
+        {"a call without the option waits for nothing",
+         {u"/opt/v|Velmaro"_s},
+         0,
+         u"/opt/v|Velmaro"_s},
+        {"a folder with blanks after the option",
+         {u"--wait-for-process=7"_s, u"/opt/Program"_s, u"Files/v|Velmaro"_s},
+         7,
+         u"/opt/Program Files/v|Velmaro"_s},
+        {"no number: nothing to wait for, the option is still not part of the folder",
+         {u"--wait-for-process=abc"_s, u"/opt/v|Velmaro"_s},
+         0,
+         u"/opt/v|Velmaro"_s},
+        {"a negative id waits for nothing",
+         {u"--wait-for-process=-3"_s, u"/opt/v|Velmaro"_s},
+         0,
+         u"/opt/v|Velmaro"_s},
+        {"only further on it is part of the text",
+         {u"/opt/v|Velmaro"_s, u"--wait-for-process=9"_s},
+         0,
+         u"/opt/v|Velmaro --wait-for-process=9"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto split = splitStarterArguments(c.arguments);
+        EXPECT_EQ(split.callerProcess, c.callerProcess);
+        EXPECT_EQ(split.commandText, c.commandText);
+    }
+}
+
 // Runs the hand-over of `product` in `folder` with the release's key.
 HandoverResult handOver(const TestProgramFolder& folder,
                         const SignedRelease& release,

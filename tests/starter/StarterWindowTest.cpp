@@ -7,6 +7,7 @@
 #include "tests/support/qt/FakeProcessLauncher.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -75,6 +76,34 @@ TEST(StarterWindow, HandsOverOnceAfterTheTimer)
     EXPECT_EQ(folder.read(u"Velmaro.exe.bak"_s), "old");
     EXPECT_EQ(launcher.count(), 1);
     EXPECT_EQ(dialogs.count(), 0);
+}
+
+TEST(StarterWindow, WaitsForTheCallingProductToEndBeforeReplacingIt)
+{
+    TestProgramFolder folder;
+    SignedRelease release(folder.serverRoot());
+    ASSERT_TRUE(release.storeWaitingProgram(folder.programFolder(), "new"));
+    ASSERT_TRUE(folder.write(u"Velmaro.exe"_s, "old"));
+    QProcess product; // stands for the product that called Starter and is still ending
+    product.start(u"sleep"_s, {u"60"_s});
+    ASSERT_TRUE(product.waitForStarted());
+    FakeProcessLauncher launcher;
+    FakeDialogs dialogs;
+    StarterWindow window(folder.programFolder() + u"|Velmaro"_s, u"web"_s, release.publicKey(),
+                         launcher, dialogs);
+    window.setCallerProcess(product.processId());
+    QSignalSpy finished(&window, &StarterWindow::finished);
+    ASSERT_TRUE(window.start());
+    // Well past the one-second timer, the product still runs: nothing is replaced yet.
+    EXPECT_FALSE(finished.wait(1800));
+    EXPECT_EQ(folder.read(u"Velmaro.exe"_s), "old");
+    EXPECT_EQ(launcher.count(), 0);
+
+    product.kill();
+    ASSERT_TRUE(product.waitForFinished(5000));
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(folder.read(u"Velmaro.exe"_s), "new");
+    EXPECT_EQ(launcher.count(), 1);
 }
 
 TEST(StarterWindow, RejectsAProductItDoesNotKnowTouchingNothing)

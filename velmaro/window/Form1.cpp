@@ -4,8 +4,10 @@
 #include "common/ItemFile.h"
 #include "common/PathText.h"
 #include "common/ProcessLauncher.h"
+#include "common/ProductTable.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
+#include "common/platform/ReplaceFile.h"
 #include "velmaro/window/CopiedValues.h"
 #include "velmaro/window/ExportSink.h"
 #include "velmaro/window/LimitStatesTable.h"
@@ -661,11 +663,14 @@ bool Form1::startUp()
         // later start too, while the new version waits for ever.
         if (isPresent(starter)
             && m_launcher->startDetached(
-                starter, {QDir::toNativeSeparators(m_programFolder) + u"|Velmaro"_s})) {
+                starter, common::starterArguments(m_programFolder, u"Velmaro"_s,
+                                                  QCoreApplication::applicationPid()))) {
             Chiudi();
             return false;
         }
     }
+    // A program that was running when its replacement came was moved aside; it has ended now.
+    common::platform::removeAsideCopy(fsPath(path(u"Velmaro.exe"_s)));
     if (isPresent(newVersion) && handOverFailed) {
         // Starter could not put it in place: run as installed, keep it for a later attempt.
         tellFailedHandoverOnce(failedMarker);

@@ -362,7 +362,11 @@ void Form1Test::waitingNewVersionIsHandedToStarterOnlyWhenBothFilesArePresent()
             const QString folder = QDir::toNativeSeparators(run.folder.programFolder());
             QCOMPARE(run.launcher.starts().front().program,
                      QDir(run.folder.programFolder()).filePath(u"Starter.exe"_s));
-            QCOMPARE(run.launcher.starts().front().arguments, QStringList{folder + u"|Velmaro"_s});
+            // Starter waits for this process to end before it replaces the executable.
+            QCOMPARE(run.launcher.starts().front().arguments,
+                     (QStringList{u"--wait-for-process="_s
+                                      + QString::number(QCoreApplication::applicationPid()),
+                                  folder + u"|Velmaro"_s}));
             QVERIFY(run.form().hasEnded());
             QVERIFY(!run.form().isVisible());
             QCOMPARE(run.runEnds, 1);
