@@ -1,6 +1,8 @@
 // The main window with the real data on the offscreen platform, maps not included:
 //   KeyReleaseToBoxesWritten: a key released in Text1 until every result box and the table of
 //     the four limit states are written;
+//   KeyInMunicipalityBoxToMatchesListed: a key typed in the municipality box until the popup
+//     lists the ranked matches (argument 0: "a", 1: "aquila");
 //   StartUpUntilShown: building the window, its start-up, show() and the first paint;
 //   StartUpWithMapsUntilShown: the same with the two maps drawn.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/window_bench
@@ -10,8 +12,10 @@
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
 #include "velmaro/window/Form1.h"
 #include "velmaro/window/LimitStatesTable.h"
+#include "velmaro/window/SearchPopup.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -111,6 +115,30 @@ void KeyReleaseToBoxesWritten(benchmark::State& state)
     }
 }
 BENCHMARK(KeyReleaseToBoxesWritten)->Unit(benchmark::kMicrosecond);
+
+void KeyInMunicipalityBoxToMatchesListed(benchmark::State& state)
+{
+    if (!installation().ready) {
+        state.SkipWithError("no real data (VELMARO_TEST_DATA_DIR)");
+        return;
+    }
+    Run run;
+    run.form->startUp();
+    run.form->show();
+    auto* edit = run.form->findChild<QComboBox*>(u"Combo4"_s)->lineEdit();
+    const auto* popup = run.form->findChild<velmaro::window::SearchPopup*>();
+    // "a" matches most of the list, "aquila" a handful: the two ends of the ranking's work.
+    const QString typed = state.range(0) == 0 ? u"a"_s : u"aquila"_s;
+    for (auto _ : state) {
+        edit->setText(typed.chopped(1));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, typed.right(1));
+        QApplication::sendEvent(edit, &press);
+    }
+    if (popup->shown().isEmpty()) {
+        state.SkipWithError("nothing listed");
+    }
+}
+BENCHMARK(KeyInMunicipalityBoxToMatchesListed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void StartUpUntilShown(benchmark::State& state)
 {
