@@ -9,9 +9,11 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "tools/cli/Arguments.h"
 #include "tools/cli/SiteOptions.h"
@@ -42,7 +44,28 @@ const std::string kHelp =
       "  --map WHICH          both (default: side by side), grid or local\n"
       "  --dpi N              screen dots per inch that the twips are drawn at (default 96)\n"
       "  --scale R            device pixels per screen pixel, 1 to 4 (default 1; 2 for a\n"
-      "                       sharp picture on a high-DPI screen)\n";
+      "                       sharp picture on a high-DPI screen)\n"
+      "  --grid-size WxH      the whole-grid map's size in twips (default 3015x3135)\n"
+      "  --local-size WxH     the local map's size in twips (default 6735x3855), as a\n"
+      "                       resized window has them\n";
+
+// "WxH" in twips, each side 300 to 60000 (a fifth of an inch to over a metre).
+std::optional<maps::PictureSize> sizeIn(const std::string& text)
+{
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto width = numberOf(text.substr(0, x));
+    const auto height = numberOf(text.substr(x + 1));
+    const auto whole = [](const std::optional<double>& v) {
+        return v && *v >= 300.0 && *v <= 60000.0 && std::floor(*v) == *v;
+    };
+    if (!whole(width) || !whole(height)) {
+        return std::nullopt;
+    }
+    return maps::PictureSize{static_cast<int>(*width), static_cast<int>(*height)};
+}
 
 std::optional<double> numberIn(const std::string& text, double min, double max)
 {
@@ -84,6 +107,8 @@ int run(CommandContext& context)
     specs.push_back({"--map"});
     specs.push_back({"--dpi"});
     specs.push_back({"--scale"});
+    specs.push_back({"--grid-size"});
+    specs.push_back({"--local-size"});
     auto parsed = parseOptions(context.arguments, specs);
     if (!parsed) {
         return failBadArguments(context, parsed.error().detail);
@@ -112,6 +137,17 @@ int run(CommandContext& context)
                                     "--scale \"" + *scale + "\" is not a number from 1 to 4");
         }
         surface.devicePixelRatio = *value;
+    }
+    for (const auto& [option, size] : {std::pair{"--grid-size", &surface.picture1},
+                                       std::pair{"--local-size", &surface.picture2}}) {
+        if (const auto text = parsed->value(option)) {
+            const auto value = sizeIn(*text);
+            if (!value) {
+                return failBadArguments(context, std::string(option) + " \"" + *text
+                                                     + "\" is not WxH in twips (300 to 60000)");
+            }
+            *size = *value;
+        }
     }
     const QString file = QString::fromUtf8(out->data(), static_cast<qsizetype>(out->size()));
     const QByteArray suffix = QFileInfo(file).suffix().toLower().toLatin1();

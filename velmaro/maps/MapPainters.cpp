@@ -52,23 +52,27 @@ void DrawLocal(QPaintDevice& picture2,
     const engine::HazardGrid& grid = scene.grid;
     const int count = gridPoints(grid);
     const CatalogueNumbers numbers = catalogueNumbers(scene.catalogue);
-    const LocalWindow window = localWindow(scene.site);
-    ExtentBuilder extent{view};
-    for (int i = 1; i <= count; ++i) {
-        if (window.holdsGridPoint(grid.Latitudine[i], grid.Longitudine[i])) {
-            extent.take(grid.Longitudine[i], grid.Latitudine[i]);
+    if (scene.localView != nullptr) {
+        view = *scene.localView;
+    } else {
+        const LocalWindow window = localWindow(scene.site);
+        ExtentBuilder extent{view};
+        for (int i = 1; i <= count; ++i) {
+            if (window.holdsGridPoint(grid.Latitudine[i], grid.Longitudine[i])) {
+                extent.take(grid.Longitudine[i], grid.Latitudine[i]);
+            }
         }
-    }
-    for (std::size_t i = 1; i < numbers.lonDeg.size(); ++i) {
-        if (window.holdsMunicipality(numbers.latDeg[i], numbers.lonDeg[i])) {
-            extent.take(static_cast<float>(numbers.lonDeg[i]),
-                        static_cast<float>(numbers.latDeg[i]));
+        for (std::size_t i = 1; i < numbers.lonDeg.size(); ++i) {
+            if (window.holdsMunicipality(numbers.latDeg[i], numbers.lonDeg[i])) {
+                extent.take(static_cast<float>(numbers.lonDeg[i]),
+                            static_cast<float>(numbers.latDeg[i]));
+            }
         }
+        if (!extent.taken) {
+            return;
+        }
+        fitToArea(view, surface.picture2.widthTwips, surface.picture2.heightTwips);
     }
-    if (!extent.taken) {
-        return;
-    }
-    fitToArea(view, surface.picture2.widthTwips, surface.picture2.heightTwips);
 
     const QFontMetricsF metrics(painter.font(), painter.device());
     std::vector<int> gridItems(static_cast<std::size_t>(count));

@@ -242,28 +242,33 @@ void MapRenderer::Cache::drawLocal(MapView& view, const MapScene& scene)
         return;
     }
     const engine::HazardGrid& grid = scene.grid;
-    const LocalWindow window = localWindow(scene.site);
+    if (scene.localView != nullptr) {
+        view = *scene.localView;
+    } else {
+        const LocalWindow window = localWindow(scene.site);
 
-    // The extent is a minimum and maximum, so the order of the items does not matter.
-    ExtentBuilder extent{view};
-    itemsBetween(
-        gridByLat, window.latLowSingle, window.latHighSingle, true,
-        [&](int i) { return window.holdsGridPoint(grid.Latitudine[i], grid.Longitudine[i]); },
-        drawnGrid);
-    for (const int i : drawnGrid) {
-        extent.take(grid.Longitudine[i], grid.Latitudine[i]);
+        // The extent is a minimum and maximum, so the order of the items does not matter.
+        ExtentBuilder extent{view};
+        itemsBetween(
+            gridByLat, window.latLowSingle, window.latHighSingle, true,
+            [&](int i) { return window.holdsGridPoint(grid.Latitudine[i], grid.Longitudine[i]); },
+            drawnGrid);
+        for (const int i : drawnGrid) {
+            extent.take(grid.Longitudine[i], grid.Latitudine[i]);
+        }
+        itemsBetween(
+            municipalitiesByLat, window.latLow, window.latHigh, true,
+            [&](int i) { return window.holdsMunicipality(numbers.latDeg[i], numbers.lonDeg[i]); },
+            drawnMunicipalities);
+        for (const int i : drawnMunicipalities) {
+            extent.take(static_cast<float>(numbers.lonDeg[i]),
+                        static_cast<float>(numbers.latDeg[i]));
+        }
+        if (!extent.taken) {
+            return;
+        }
+        fitToArea(view, surface.picture2.widthTwips, surface.picture2.heightTwips);
     }
-    itemsBetween(
-        municipalitiesByLat, window.latLow, window.latHigh, true,
-        [&](int i) { return window.holdsMunicipality(numbers.latDeg[i], numbers.lonDeg[i]); },
-        drawnMunicipalities);
-    for (const int i : drawnMunicipalities) {
-        extent.take(static_cast<float>(numbers.lonDeg[i]), static_cast<float>(numbers.latDeg[i]));
-    }
-    if (!extent.taken) {
-        return;
-    }
-    fitToArea(view, surface.picture2.widthTwips, surface.picture2.heightTwips);
     if (view.DegPerTwip != 0.0F) {
         picture2View = view;
     }

@@ -19,6 +19,7 @@ struct Catalogue;
 namespace velmaro::maps {
 
 struct Coastline;
+struct MapView;
 
 // The unit of every position and size on the maps: 1440 twips make an inch.
 inline constexpr double kTwipsPerInch = 1440.0;
@@ -37,6 +38,8 @@ inline constexpr PictureSize kPicture2Size{6735, 3855}; // local map
 // What the two maps read and never write; the references must outlive the drawing call.
 // `nearestCode` is the code of the nearest grid point: empty unless the last computation found a
 // grid point within 100 km. `coast`, when not null, is drawn thinly under the points of both maps.
+// `localView`, when not null, is the view the local map shows (zoomed by the user, or held while
+// the site is dragged) instead of the extent of what lies within 0.1 degree of the site.
 struct MapScene
 {
     const engine::HazardGrid& grid;
@@ -44,6 +47,7 @@ struct MapScene
     const engine::SiteResult& site;
     std::string_view nearestCode;
     const Coastline* coast = nullptr;
+    const MapView* localView = nullptr;
 };
 
 // How twips become pixels and which font the texts use. A position of t twips lies in logical

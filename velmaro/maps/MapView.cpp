@@ -82,6 +82,25 @@ std::optional<GeoPoint> geoAt(const MapView& view, double xTwips, double yTwips)
     return GeoPoint{(view.OffsetY - yTwips) * scale, (xTwips - view.OffsetX) * scale};
 }
 
+MapView zoomedAround(const MapView& view, double factor, double xTwips, double yTwips)
+{
+    const auto geo = geoAt(view, xTwips, yTwips);
+    const double scale = static_cast<double>(view.DegPerTwip) * factor;
+    if (!geo || !(factor > 0.0) || !std::isfinite(scale) || static_cast<float>(scale) == 0.0F) {
+        return view;
+    }
+    MapView zoomed = view;
+    zoomed.DegPerTwip = static_cast<float>(scale);
+    const double offsetX = roundHalfEven(xTwips - geo->lonDeg / zoomed.DegPerTwip);
+    const double offsetY = roundHalfEven(yTwips + geo->latDeg / zoomed.DegPerTwip);
+    if (!fitsInt32(offsetX) || !fitsInt32(offsetY)) {
+        return view;
+    }
+    zoomed.OffsetX = static_cast<std::int32_t>(offsetX);
+    zoomed.OffsetY = static_cast<std::int32_t>(offsetY);
+    return zoomed;
+}
+
 std::string coordinateText(double degrees)
 {
     if (!std::isfinite(degrees)) {

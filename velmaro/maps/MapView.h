@@ -47,6 +47,11 @@ std::optional<TwipPoint> positionTwips(const MapView& view, double lonDeg, doubl
 // when the scale is 0.
 std::optional<GeoPoint> geoAt(const MapView& view, double xTwips, double yTwips);
 
+// The view scaled by `factor` around a position in twips: the same degrees stay under
+// (xTwips, yTwips) and the scale becomes DegPerTwip x factor (below 1 zooms in). The extent
+// members are kept. The view itself when its scale or the factor is 0 or not a number.
+MapView zoomedAround(const MapView& view, double factor, double xTwips, double yTwips);
+
 // The nearest integer, halves to the even one (2.5 gives 2, 3.5 gives 4).
 double roundHalfEven(double value);
 

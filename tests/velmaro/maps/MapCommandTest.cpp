@@ -70,18 +70,24 @@ TEST_F(MapCommand, WritesBothMapsSideBySideOrOneOfThem)
     {
         const char* which;
         const char* scale;
-        int width, height; // device pixels
+        int width, height;  // device pixels
+        const char* size{}; // --local-size, or none
     };
     const Case cases[] = {
         {"both", "1", 201 + 8 + 449, 257}, // the default sheet: grid map, gap, local map
         {"grid", "1", 201, 209},
-        {"local", "2", 898, 514}, // twice as many device pixels, same drawing
+        {"local", "2", 898, 514},              // twice as many device pixels, same drawing
+        {"local", "1", 600, 300, "9000x4500"}, // a window resized: 9000 twips are 600 px
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.which);
         const std::string out = file("site.png");
-        const CliRun r = run({"--lat", "42.3498", "--lon", "13.3995", "--out", out, "--map",
-                              c.which, "--scale", c.scale});
+        std::vector<std::string> arguments{"--lat", "42.3498", "--lon", "13.3995", "--out",
+                                           out,     "--map",   c.which, "--scale", c.scale};
+        if (c.size != nullptr) {
+            arguments.insert(arguments.end(), {"--local-size", c.size});
+        }
+        const CliRun r = run(arguments);
         ASSERT_EQ(r.status, cli::kExitOk) << r.err;
         const QImage image = load(out);
         ASSERT_FALSE(image.isNull());
@@ -123,6 +129,14 @@ TEST_F(MapCommand, RefusesBadArgumentsAndReportsAFileItCannotWrite)
          {"--lat", "42.35", "--lon", "13.4", "--out", file("a.png"), "--scale", "9"},
          cli::kExitBadArguments,
          "--scale"},
+        {"a size without its height",
+         {"--lat", "42.35", "--lon", "13.4", "--out", file("a.png"), "--grid-size", "3015"},
+         cli::kExitBadArguments,
+         "--grid-size"},
+        {"a size too small to draw",
+         {"--lat", "42.35", "--lon", "13.4", "--out", file("a.png"), "--local-size", "10x10"},
+         cli::kExitBadArguments,
+         "--local-size"},
         {"no site", {"--out", file("a.png")}, cli::kExitBadArguments, "no site"},
         // A folder stands where the picture should go: nothing is written, failure reported.
         {"folder in the way",

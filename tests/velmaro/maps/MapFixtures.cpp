@@ -93,7 +93,9 @@ void expectSameAsFullRedraw(const engine::HazardGrid& grid,
         for (const Step& step : steps) {
             SCOPED_TRACE(testing::Message() << step.label << " at " << surface.dotsPerInch
                                             << " DPI x " << surface.devicePixelRatio);
-            const MapScene scene{grid, catalogue, step.site, step.nearestCode, coast};
+            const MapScene scene{grid,      catalogue,
+                                 step.site, step.nearestCode,
+                                 coast,     step.localView ? &*step.localView : nullptr};
             QImage picture1 = makePicture(surface.picture1, surface);
             QImage picture2 = makePicture(surface.picture2, surface);
             Draw(picture1, picture2, fullView, scene, surface);

@@ -4,10 +4,12 @@
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteResult.h"
 #include "velmaro/maps/MapScene.h"
+#include "velmaro/maps/MapView.h"
 
 #include <QImage>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ struct Step
     std::string label;
     engine::SiteResult site;
     std::string nearestCode;
+    std::optional<MapView> localView = std::nullopt; // a zoomed or held local map
 };
 
 // Runs the steps through the full redraw and a MapRenderer side by side, each surface in turn;

@@ -43,6 +43,14 @@ TEST(MapRenderer, GivesTheFullRedrawsPicturesOnAFixture)
                      // West of the local map of the first site, yet its name reaches into it.
                      {"Borgo dal nome lunghissimo sul confine occidentale", "44.12", "10.04"}},
                     {"Massa", "Carrara"});
+    // The local map's view for the first site, as the full redraw gives it.
+    MapView zoomFrom;
+    {
+        QImage picture1 = makePicture(kPicture1Size, testSurface());
+        QImage picture2 = makePicture(kPicture2Size, testSurface());
+        const engine::SiteResult first = siteAt(44.12, 10.22, {30, 31, 18, 19});
+        Draw(picture1, picture2, zoomFrom, {grid, catalogue, first, "2202"}, testSurface());
+    }
     const std::vector<Step> steps = {
         {"start-up", {}, ""},
         {"site among the grid", siteAt(44.12, 10.22, {30, 31, 18, 19}), "2202"},
@@ -52,6 +60,11 @@ TEST(MapRenderer, GivesTheFullRedrawsPicturesOnAFixture)
         {"within 100 km, nothing in the window", siteAt(44.6, 10.2, {96, 0, 0, 0}), "2711"},
         {"one position in the window", siteAt(43.91, 9.91, {1, 0, 0, 0}), "2000"},
         {"back among the grid", siteAt(44.05, 10.12, {14, 2, 13, 1}), "2101"},
+        {"zoomed in around a point", siteAt(44.12, 10.22, {30, 31, 18, 19}), "2202",
+         zoomedAround(zoomFrom, 0.3, 2000.0, 1500.0)},
+        {"zoomed out: the whole fixture and beyond", siteAt(44.12, 10.22, {30, 31, 18, 19}), "2202",
+         zoomedAround(zoomFrom, 6.0, 3000.0, 2000.0)},
+        {"a held view the site has left", siteAt(44.30, 10.56, {96, 84, 95, 83}), "2711", zoomFrom},
     };
     expectSameAsFullRedraw(grid, catalogue, steps, surfaces());
 }

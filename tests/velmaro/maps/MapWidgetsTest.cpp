@@ -17,7 +17,9 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <memory>
@@ -154,6 +156,9 @@ private slots:
     void theCommandDrawsTheMapsTheWindowShows();
     void aRedrawForANewFontRepeatsTheLastDrawing();
     void theAboutBoxNamesTheCoastlinesSourceAndLicence();
+    void draggingTheSiteEndsAsTypingTheReleasePoint();
+    void theWheelZoomsTheLocalMapAroundThePointerUntilReset();
+    void theMapsFollowTheirAreasWhenTheWindowIsResized();
 };
 
 void MapWidgetsTest::clickAndToolTipGiveTheDegreesUnderThePointer()
@@ -344,6 +349,12 @@ void MapWidgetsTest::theCommandDrawsTheMapsTheWindowShows()
     MapPicture* map1 = w.pane.picture1();
     const double ratio = map1->devicePixelRatioF();
     const std::string database = w.folder.path(u"Database.mdb"_s).toStdString();
+    // The areas' sizes as the window has laid them out.
+    const auto twips = [](velmaro::maps::PictureSize size) {
+        return std::to_string(size.widthTwips) + "x" + std::to_string(size.heightTwips);
+    };
+    const std::pair<std::string, std::string> sizes{twips(w.pane.surface().picture1),
+                                                    twips(w.pane.surface().picture2)};
     struct Case
     {
         const char* which;
@@ -354,11 +365,11 @@ void MapWidgetsTest::theCommandDrawsTheMapsTheWindowShows()
         std::istringstream in;
         std::ostringstream out;
         std::ostringstream err;
-        const int status =
-            velmaro::cli::runCli({"map", "--comune", "L'Aquila (AQ)", "--database", database,
-                                  "--map", c.which, "--dpi", std::to_string(map1->logicalDpiX()),
-                                  "--scale", std::to_string(ratio), "--out", file.toStdString()},
-                                 in, out, err, w.folder.programFolder().toStdString());
+        const int status = velmaro::cli::runCli(
+            {"map", "--comune", "L'Aquila (AQ)", "--database", database, "--map", c.which, "--dpi",
+             std::to_string(map1->logicalDpiX()), "--scale", std::to_string(ratio), "--grid-size",
+             sizes.first, "--local-size", sizes.second, "--out", file.toStdString()},
+            in, out, err, w.folder.programFolder().toStdString());
         QVERIFY2(status == velmaro::cli::kExitOk, err.str().c_str());
         QImage written(file);
         QVERIFY(!written.isNull());
@@ -425,6 +436,152 @@ void MapWidgetsTest::theAboutBoxNamesTheCoastlinesSourceAndLicence()
         }
     }
     QVERIFY(coastShown);
+}
+
+namespace {
+
+// A move of the pointer with the left button held, as a drag sends it.
+void dragTo(QWidget* widget, QPoint position)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(position), widget->mapToGlobal(QPointF(position)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+void turnWheel(QWidget* widget, QPoint position, int eighths)
+{
+    QWheelEvent wheel(QPointF(position), widget->mapToGlobal(QPointF(position)), QPoint(),
+                      QPoint(0, eighths), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+// Every box the computation writes, for comparing two windows.
+QStringList resultTexts(const WindowWithMaps& w)
+{
+    QStringList texts;
+    for (int n = 1; n <= 13; ++n) {
+        texts << w.text(n);
+    }
+    return texts;
+}
+
+} // namespace
+
+void MapWidgetsTest::draggingTheSiteEndsAsTypingTheReleasePoint()
+{
+    WindowWithMaps dragged;
+    QVERIFY(dragged.started);
+    QVERIFY(dragged.choose(u"L'Aquila (AQ)"_s));
+    MapPicture* map2 = dragged.pane.picture2();
+    const MapView atPress = *map2->view();
+    const double dpi = map2->dotsPerInch();
+    const QPoint from = pixelOf(atPress, 42.33, 13.37, dpi);
+    const QPoint to = pixelOf(atPress, 42.38, 13.43, dpi);
+
+    QTest::mousePress(map2, Qt::LeftButton, Qt::NoModifier, from);
+    QVERIFY(map2->isDragging());
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = from + (to - from) * step / 4;
+        dragTo(map2, at);
+        // Each move types the site and computes it; the local map holds its view meanwhile.
+        const auto expected = velmaro::maps::geoAt(atPress, (at.x() + 0.5) * 1440.0 / dpi,
+                                                   (at.y() + 0.5) * 1440.0 / dpi);
+        QCOMPARE(dragged.text(2),
+                 QString::fromStdString(velmaro::maps::coordinateText(expected->latDeg)));
+        QCOMPARE(dragged.text(1),
+                 QString::fromStdString(velmaro::maps::coordinateText(expected->lonDeg)));
+        QVERIFY(*map2->view() == atPress);
+        QVERIFY(!dragged.text(10).isEmpty());
+    }
+    QTest::mouseRelease(map2, Qt::LeftButton, Qt::NoModifier, to);
+    QVERIFY(!map2->isDragging());
+    const QStringList afterDrag = resultTexts(dragged);
+
+    // A second window where the release point's texts are typed key by key.
+    WindowWithMaps typed;
+    QVERIFY(typed.started);
+    for (const int n : {2, 1}) {
+        typed.box(n)->setFocus();
+        typed.box(n)->selectAll();
+        QTest::keyClicks(typed.box(n), afterDrag[n - 1]);
+    }
+    QCOMPARE(resultTexts(typed), afterDrag);
+    // Released, the local map is drawn around the site again, as for the typed site.
+    QCOMPARE(dragged.pane.view(), typed.pane.view());
+    QVERIFY(dragged.pane.picture1()->picture() == typed.pane.picture1()->picture());
+    QVERIFY(dragged.pane.picture2()->picture() == typed.pane.picture2()->picture());
+}
+
+void MapWidgetsTest::theWheelZoomsTheLocalMapAroundThePointerUntilReset()
+{
+    WindowWithMaps w;
+    QVERIFY(w.started);
+    QVERIFY(w.choose(u"L'Aquila (AQ)"_s));
+    MapPicture* map2 = w.pane.picture2();
+    const MapView standard = *map2->view();
+    const QImage standardPicture = map2->picture();
+    auto* reset = map2->findChild<QToolButton*>(u"ResetLocalMap"_s);
+    QVERIFY(reset != nullptr);
+    QVERIFY(reset->isHidden());
+    const QPoint pointer(map2->width() / 3, map2->height() / 3);
+    const auto under = map2->geoAt(pointer);
+
+    turnWheel(map2, pointer, 120); // one notch away from the user: closer
+    const MapView closer = *map2->view();
+    QCOMPARE(closer.DegPerTwip, static_cast<float>(standard.DegPerTwip * 0.8));
+    const auto stillUnder = map2->geoAt(pointer);
+    const double twip = closer.DegPerTwip; // the offsets are whole twips
+    QVERIFY(std::abs(stillUnder->latDeg - under->latDeg) <= twip);
+    QVERIFY(std::abs(stillUnder->lonDeg - under->lonDeg) <= twip);
+    QVERIFY(!reset->isHidden());
+
+    // A click inside the zoomed view moves the site and keeps the zoom.
+    QTest::mouseClick(map2, Qt::LeftButton, Qt::NoModifier, pointer);
+    QVERIFY(*map2->view() == closer);
+
+    // Far out it stops at sixteen times the standard window.
+    for (int notch = 0; notch < 30; ++notch) {
+        turnWheel(map2, pointer, -120);
+    }
+    QVERIFY(map2->view()->DegPerTwip <= standard.DegPerTwip * 16.0F * 1.0001F);
+    QVERIFY(map2->view()->DegPerTwip > standard.DegPerTwip * 8.0F);
+
+    // A double click returns to the window around the site the click left.
+    QTest::mouseDClick(map2, Qt::LeftButton, Qt::NoModifier, pointer);
+    QVERIFY(!w.pane.localZoom());
+    QVERIFY(reset->isHidden());
+    turnWheel(map2, pointer, 240);
+    QVERIFY(w.pane.localZoom());
+    reset->click();
+    QVERIFY(!w.pane.localZoom());
+    QVERIFY(map2->view()->DegPerTwip != closer.DegPerTwip);
+}
+
+void MapWidgetsTest::theMapsFollowTheirAreasWhenTheWindowIsResized()
+{
+    WindowWithMaps w;
+    QVERIFY(w.started);
+    QVERIFY(w.choose(u"L'Aquila (AQ)"_s));
+    MapPicture* map2 = w.pane.picture2();
+    const QSize before = map2->parentWidget()->size();
+    w.form->resize(w.form->width() + 300, w.form->height() + 200);
+    QTRY_VERIFY_WITH_TIMEOUT(map2->parentWidget()->size() != before, 5000);
+    const double ratio = map2->devicePixelRatioF();
+    for (MapPicture* map : {w.pane.picture1(), map2}) {
+        const QSize area = map->parentWidget()->size();
+        // The picture is painted for its area's new size: as wide and high, within a pixel.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::abs(map->picture().deviceIndependentSize().width() - area.width()) <= 1.0, 5000);
+        QVERIFY(std::abs(map->picture().deviceIndependentSize().height() - area.height()) <= 1.0);
+        QCOMPARE(map->picture().devicePixelRatio(), ratio);
+    }
+    // The site's marker is still where the formulas put it for the new view.
+    const MapView shown = *map2->view();
+    const velmaro::engine::SiteResult site = w.form->siteState().output.site;
+    const QPoint at =
+        pixelOf(shown, double(site.SiteLatitude) * 180 / 3.14159265358979,
+                double(site.SiteLongitude) * 180 / 3.14159265358979, map2->dotsPerInch());
+    QCOMPARE(logicalPixel(map2->picture(), at), kRed);
 }
 
 QTEST_MAIN(MapWidgetsTest)

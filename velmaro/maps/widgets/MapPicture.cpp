@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -29,14 +30,19 @@ void MapPicture::setPicture(const QImage& picture,
     update();
 }
 
+std::optional<GeoPoint> MapPicture::geoIn(const MapView& view, QPoint position) const
+{
+    const double twipsPerPixel = kTwipsPerInch / m_dotsPerInch;
+    return maps::geoAt(view, (position.x() + 0.5) * twipsPerPixel,
+                       (position.y() + 0.5) * twipsPerPixel);
+}
+
 std::optional<GeoPoint> MapPicture::geoAt(QPoint position) const
 {
     if (!m_view) {
         return std::nullopt;
     }
-    const double twipsPerPixel = kTwipsPerInch / m_dotsPerInch;
-    return maps::geoAt(*m_view, (position.x() + 0.5) * twipsPerPixel,
-                       (position.y() + 0.5) * twipsPerPixel);
+    return geoIn(*m_view, position);
 }
 
 QString MapPicture::toolTipAt(QPoint position) const
@@ -80,12 +86,18 @@ void MapPicture::mousePressEvent(QMouseEvent* event)
     }
     const auto geo = geoAt(event->position().toPoint());
     if (geo) {
+        m_dragView = m_view;
         emit positionClicked(geo->latDeg, geo->lonDeg);
     }
 }
 
 void MapPicture::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_dragView && (event->buttons() & Qt::LeftButton) != 0) {
+        if (const auto geo = geoIn(*m_dragView, event->position().toPoint())) {
+            emit positionDragged(geo->latDeg, geo->lonDeg);
+        }
+    }
     if (QToolTip::isVisible()) {
         const QString text = toolTipAt(event->position().toPoint());
         if (text.isEmpty()) {
@@ -97,11 +109,54 @@ void MapPicture::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
-void MapPicture::changeEvent(QEvent* event)
+void MapPicture::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->type() == QEvent::FontChange && !m_surfaceChangeSent && !m_picture.isNull()) {
+    if (event->button() == Qt::LeftButton && m_dragView) {
+        m_dragView.reset();
+        emit dragFinished();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MapPicture::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_view) {
+        emit doubleClicked();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void MapPicture::wheelEvent(QWheelEvent* event)
+{
+    const int eighths = event->angleDelta().y();
+    if (!m_view || eighths == 0) {
+        event->ignore();
+        return;
+    }
+    emit wheelTurned(event->position().toPoint(), eighths / 120.0); // 15 degrees a notch
+    event->accept();
+}
+
+void MapPicture::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    askForNewSurface();
+}
+
+void MapPicture::askForNewSurface()
+{
+    if (!m_surfaceChangeSent && !m_picture.isNull()) {
         m_surfaceChangeSent = true;
         emit surfaceChanged();
+    }
+}
+
+void MapPicture::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        askForNewSurface();
     }
     QWidget::changeEvent(event);
 }
@@ -120,6 +175,18 @@ bool MapPicture::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
+}
+
+PictureSize areaTwips(QSize pixels, double dotsPerInch, PictureSize standard)
+{
+    MapSurface at;
+    at.dotsPerInch = dotsPerInch > 0.0 ? dotsPerInch : 96.0;
+    if (pixels == at.pixelSize(standard) || pixels.isEmpty()) {
+        return standard;
+    }
+    const double twipsPerPixel = kTwipsPerInch / at.dotsPerInch;
+    return {static_cast<int>(std::lround(pixels.width() * twipsPerPixel)),
+            static_cast<int>(std::lround(pixels.height() * twipsPerPixel))};
 }
 
 MapSurface surfaceFor(const QWidget& widget)

@@ -9,16 +9,24 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class QLineEdit;
 
 namespace velmaro::maps::widgets {
 
 // The two maps of the main window: a MapPicture fills each drawing area and shows what the
-// cached renderer painted. A click on either map writes the clicked latitude and longitude into
-// "Text2" and "Text1" (four decimals, "." as decimal mark) through the boxes' own typed-change
-// path, so the window treats it as typed: "Text14" and "Text15" are emptied and the site
-// computation runs. The pictures are painted afresh when the screen's DPI, device pixel ratio or
-// the font change. The coastline comes from the program folder's "Database.mdb". Lives on the
+// cached renderer painted, at the area's size. A press on either map writes the latitude and
+// longitude under the pointer into "Text2" and "Text1" (four decimals, "." as decimal mark)
+// through the boxes' own typed-change path, so the window treats it as typed: "Text14" and
+// "Text15" are emptied and the site computation runs; dragging with the button held does the
+// same at every move, and the release keeps the last site. While the site is dragged on the
+// local map, that map keeps the view it had at the press, so the marker follows the pointer;
+// the release draws it around the site again. The wheel zooms the local map around the pointer
+// (the window of 0.1 degree around the site is the default); a double click or the button
+// "ResetLocalMap" goes back to it, and so does a site that falls outside the zoomed view. The
+// pictures are painted afresh when the areas' sizes, the screen's DPI, device pixel ratio or the
+// font change. The coastline comes from the program folder's "Database.mdb". Lives on the
 // window's thread; must outlive nothing but its calls.
 class MapWidgetsPane final : public QObject, public window::MapPane
 {
@@ -35,10 +43,25 @@ public:
     MapPicture* picture1() const { return m_picture1; }
     MapPicture* picture2() const { return m_picture2; }
     const MapView& view() const { return m_view; }
+    // The surface the pictures were last painted for: DPI, ratio, font and the areas' sizes.
+    const MapSurface& surface() const { return m_renderer.surface(); }
+    // The view the user zoomed the local map to; nothing at the default window.
+    const std::optional<MapView>& localZoom() const { return m_localZoom; }
+
+    // How much one notch of the wheel scales the local map, and the most it zooms in or out
+    // from the default window.
+    static constexpr double kZoomPerNotch = 0.8;
+    static constexpr double kMostZoom = 16.0;
 
 private:
     void typeSite(double latDeg, double lonDeg);
+    void startDrag(bool onLocalMap, double latDeg, double lonDeg);
+    void finishDrag();
+    void zoomLocalMap(QPoint position, double notches);
+    void resetLocalMap();
     void redrawForNewSurface();
+    void redraw();
+    MapSurface currentSurface() const;
     QLineEdit* box(const char* objectName) const;
 
     QPointer<MapPicture> m_picture1;
@@ -47,7 +70,11 @@ private:
     Coastline m_coast; // from the program folder's database at the first Draw
     bool m_coastLoaded = false;
     MapView m_view;
-    MapView m_viewBeforeLastDraw; // what a redraw for a new surface starts from
+    MapView m_viewBeforeLastDraw;        // what a redraw for a new surface starts from
+    std::optional<MapView> m_localZoom;  // the user's view of the local map
+    std::optional<MapView> m_heldLocal;  // the local map's view while the site is dragged on it
+    std::optional<float> m_defaultScale; // the local map's scale at its default window
+    QPointer<QWidget> m_resetButton;
     const window::SiteWindow* m_lastWindow = nullptr;
     QPointer<QWidget> m_lastWindowWidget; // tells when the window has gone
 };
