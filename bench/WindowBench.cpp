@@ -4,7 +4,10 @@
 //   KeyInMunicipalityBoxToMatchesListed: a key typed in the municipality box until the popup
 //     lists the ranked matches (argument 0: "a", 1: "aquila");
 //   StartUpUntilShown: building the window, its start-up, show() and the first paint;
-//   StartUpWithMapsUntilShown: the same with the two maps drawn.
+//   StartUpWithMapsUntilShown: the same with the two maps drawn;
+//   DragStepOnEitherMap: one move of the pointer while the site is dragged on the whole-grid map
+//   (map:1) or the local map (map:2): the texts typed, the computation, every box and both maps
+//   painted and shown. Goal: 5 ms.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/window_bench
 #include "common/Clock.h"
 #include "common/ProcessLauncher.h"
@@ -20,6 +23,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -182,6 +186,51 @@ void StartUpWithMapsUntilShown(benchmark::State& state)
     }
 }
 BENCHMARK(StartUpWithMapsUntilShown)->Unit(benchmark::kMillisecond);
+
+void DragStepOnEitherMap(benchmark::State& state)
+{
+    if (!installation().ready) {
+        state.SkipWithError("no real data (VELMARO_TEST_DATA_DIR)");
+        return;
+    }
+    velmaro::maps::widgets::MapWidgetsPane maps;
+    Run run(&maps);
+    run.form->startUp();
+    run.form->show();
+    auto* text1 = run.form->findChild<QLineEdit*>(u"Text1"_s);
+    auto* text2 = run.form->findChild<QLineEdit*>(u"Text2"_s);
+    text2->setText(u"42.3498"_s);
+    text1->setText(u"13.3995"_s);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(text1, &release);
+    QApplication::processEvents();
+    QWidget* map = state.range(0) == 1 ? static_cast<QWidget*>(maps.picture1())
+                                       : static_cast<QWidget*>(maps.picture2());
+    const QPoint start(map->width() / 2, map->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(start), map->mapToGlobal(QPointF(start)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(map, &press);
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth over twenty pixels, so every move gives another site.
+        const int offset = (step / 20) % 2 == 0 ? step % 20 : 20 - step % 20;
+        ++step;
+        const QPointF at(start.x() + offset, start.y() + offset / 2);
+        QMouseEvent move(QEvent::MouseMove, at, map->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(map, &move);
+        QApplication::processEvents(); // the widgets painted and shown
+    }
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(start), map->mapToGlobal(QPointF(start)),
+                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(map, &up);
+    if (run.form->lastOutput().agMs2.empty()) {
+        state.SkipWithError("no parameters computed");
+    }
+    run.form->hide();
+    QFile::remove(QDir(installation().programFolder()).filePath(u"Uso.dat"_s));
+}
+BENCHMARK(DragStepOnEitherMap)->ArgName("map")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
