@@ -117,6 +117,11 @@ TEST(SignTool, ManifestListsTheReleaseFolderWithARisingSerial)
     // A file changed after signing fails the check; a state file is never listed as data.
     ASSERT_TRUE(folder.writeServer(u"Software/Velmaro/Velmaro.exe"_s, "MZ evil"));
     EXPECT_EQ(signTool({u"check"_s, publicKey, manifestFile}).exitCode, 1);
+    EXPECT_EQ(signTool({u"manifest"_s, secret, release, u"--version"_s, u"1.00.33"_s,
+                        u"--expires"_s, u"2099-07-01T00:00:00"_s})
+                  .exitCode,
+              1)
+        << "an expiry without Z is no UTC time";
     ASSERT_TRUE(folder.writeServer(u"Software/Velmaro/Settings.ini"_s, "[update]"));
     EXPECT_EQ(signTool({u"manifest"_s, secret, release, u"--version"_s, u"1.00.33"_s}).exitCode, 1);
 }

@@ -225,8 +225,10 @@ int writeManifest(const QString& secretFile, const QString& folderArgument, cons
     }
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     if (given->contains(u"--expires"_s)) {
-        const QDateTime expires = QDateTime::fromString(option(u"--expires"_s, {}), Qt::ISODate);
-        if (!expires.isValid() || expires.toSecsSinceEpoch() <= now) {
+        const QString text = option(u"--expires"_s, {});
+        const QDateTime expires = QDateTime::fromString(text, Qt::ISODate);
+        // Only UTC: a local time would mean another instant on every machine.
+        if (!text.endsWith(u'Z') || !expires.isValid() || expires.toSecsSinceEpoch() <= now) {
             return fail(u"--expires needs a future UTC time such as 2027-07-01T00:00:00Z"_s);
         }
         manifest.expiresUtcSeconds = expires.toSecsSinceEpoch();

@@ -676,6 +676,7 @@ bool Form1::startUp()
         tellFailedHandoverOnce(failedMarker);
     } else {
         QFile::remove(newVersion);
+        QFile::remove(failedMarker); // it spoke of a version that is gone
     }
 
     setWindowTitle(u"Velmaro - v. "_s + QString::fromLatin1(ProgramVersion) + u" - by Corvanti"_s);

@@ -404,6 +404,11 @@ void Form1Test::failedHandOverRunsNormallyKeepsTheNewVersionAndSaysSoOnce()
         }
         QCOMPARE(run.folder.read(u"newversion.failed"_s), QByteArray("told\n"));
     }
+    // Without the new version the marker has nothing more to say.
+    WindowRun run;
+    QVERIFY(run.folder.write(u"newversion.failed"_s, "told\n"));
+    QVERIFY(run.startUp());
+    QVERIFY(!run.folder.exists(u"newversion.failed"_s));
 }
 
 void Form1Test::unwritableProgramFolderShowsTheMessageAndWritesNothing()
