@@ -4,9 +4,11 @@
 #include "velmaro/engine/NearestPoints.h"
 #include "velmaro/engine/NumberText.h"
 #include "velmaro/engine/SiteComputation.h"
+#include "velmaro/engine/SpectralSource.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -168,6 +170,57 @@ void nearestFourPasses(benchmark::State& state)
     }
 }
 BENCHMARK(nearestFourPasses)->Unit(benchmark::kMicrosecond);
+
+// The floor of one site, to set the computation beside: the four nearest points through the
+// index, their values at a tabulated period, the weighted mean and the eleven texts, nothing else
+// (no text reading, no file check, no design situation).
+void siteFloor(benchmark::State& state)
+{
+    if (realDatabase().empty()) {
+        state.SkipWithError("no real data");
+        return;
+    }
+    const NearestPointIndex index(realGrid());
+    const auto positions = sitePositions();
+    auto table = readGridValueTable(realDatabase());
+    if (!table) {
+        state.SkipWithError("no grid values");
+        return;
+    }
+    const HazardGrid& grid = realGrid();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto& [lat, lon] = positions[i++ % positions.size()];
+        const NearestPoints nearest = index.find(lat, lon);
+        double weights = 0.0;
+        double ag = 0.0;
+        double f0 = 0.0;
+        double tc = 0.0;
+        for (std::size_t k = 1; k <= 4; ++k) {
+            const auto point = static_cast<std::size_t>(nearest.Nearest[k]);
+            const auto v = table->values(grid.Codice[point], 6);
+            const double d = static_cast<double>(nearest.distanceKm[k]);
+            ag += static_cast<double>(v->ag) / d;
+            f0 += static_cast<double>(v->F0) / d;
+            tc += static_cast<double>(v->Tc) / d;
+            weights += 1.0 / d;
+        }
+        const auto first = static_cast<std::size_t>(nearest.Nearest[1]);
+        std::array<std::string, 11> texts{"50",
+                                          "10%",
+                                          "475",
+                                          integerText(grid.Codice[first]),
+                                          shortSingleText(grid.Longitudine[first], '.'),
+                                          shortSingleText(grid.Latitudine[first], '.'),
+                                          StrFA(nearest.distanceKm[1]),
+                                          StrFA(ag / weights / 10.0 * 9.80665),
+                                          StrFA(static_cast<float>(f0 / weights)),
+                                          StrFA(static_cast<float>(tc / weights)),
+                                          StrFA(static_cast<float>(ag / weights / 10.0))};
+        benchmark::DoNotOptimize(texts);
+    }
+}
+BENCHMARK(siteFloor)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

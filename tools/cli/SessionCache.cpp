@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -207,12 +208,14 @@ std::optional<SessionData> readSessionCache(const std::filesystem::path& cacheFi
         return std::nullopt;
     }
     std::ifstream file(cacheFile, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    // Read straight into place: the file is most of a megabyte, no need to clear it first.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+    if (!file.read(buffer.get(), static_cast<std::streamsize>(size))) {
         return std::nullopt;
     }
+    const std::string_view bytes(buffer.get(), static_cast<std::size_t>(size));
     if (bytes.size() < kMagic.size() + sizeof(std::uint64_t)
-        || std::string_view(bytes).substr(0, kMagic.size()) != kMagic) {
+        || bytes.substr(0, kMagic.size()) != kMagic) {
         return std::nullopt;
     }
     const std::string_view body(bytes.data(), bytes.size() - sizeof(std::uint64_t));

@@ -125,11 +125,15 @@ NearestPointIndex::NearestPointIndex(const HazardGrid& grid)
         latRad[u] = toRadians(grid.Latitudine[u]);
         lonRad[u] = toRadians(grid.Longitudine[u]);
     }
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const auto ua = static_cast<std::size_t>(a);
-        const auto ub = static_cast<std::size_t>(b);
-        return latRad[ua] < latRad[ub] || (latRad[ua] == latRad[ub] && a < b);
-    });
+    // Sorted as (key, index) pairs side by side: the same order as by the keys held apart.
+    std::vector<std::pair<double, int>> byLatitude(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        byLatitude[static_cast<std::size_t>(i - 1)] = {latRad[static_cast<std::size_t>(i)], i};
+    }
+    std::sort(byLatitude.begin(), byLatitude.end());
+    for (std::size_t k = 0; k < byLatitude.size(); ++k) {
+        order[k] = byLatitude[k].second;
+    }
     // About sqrt(n / 2) strips of equal size: a few strips and a few points in each per search.
     const std::size_t stripCount =
         std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(static_cast<double>(n) / 2.0)));
@@ -139,19 +143,18 @@ NearestPointIndex::NearestPointIndex(const HazardGrid& grid)
     m_index.reserve(static_cast<std::size_t>(n));
     for (std::size_t begin = 0; begin < order.size(); begin += perStrip) {
         const std::size_t end = std::min(order.size(), begin + perStrip);
-        std::vector<int> members(order.begin() + static_cast<std::ptrdiff_t>(begin),
-                                 order.begin() + static_cast<std::ptrdiff_t>(end));
         Strip strip;
-        strip.minLatitudeRad = latRad[static_cast<std::size_t>(members.front())];
-        strip.maxLatitudeRad = latRad[static_cast<std::size_t>(members.back())];
-        std::sort(members.begin(), members.end(), [&](int a, int b) {
-            const auto ua = static_cast<std::size_t>(a);
-            const auto ub = static_cast<std::size_t>(b);
-            return lonRad[ua] < lonRad[ub] || (lonRad[ua] == lonRad[ub] && a < b);
-        });
+        strip.minLatitudeRad = latRad[static_cast<std::size_t>(order[begin])];
+        strip.maxLatitudeRad = latRad[static_cast<std::size_t>(order[end - 1])];
+        std::vector<std::pair<double, int>> byLongitude;
+        byLongitude.reserve(end - begin);
+        for (std::size_t k = begin; k < end; ++k) {
+            byLongitude.emplace_back(lonRad[static_cast<std::size_t>(order[k])], order[k]);
+        }
+        std::sort(byLongitude.begin(), byLongitude.end());
         strip.begin = m_index.size();
-        for (int i : members) {
-            m_longitudeRad.push_back(lonRad[static_cast<std::size_t>(i)]);
+        for (const auto& [longitude, i] : byLongitude) {
+            m_longitudeRad.push_back(longitude);
             m_latitudeRad.push_back(latRad[static_cast<std::size_t>(i)]);
             m_index.push_back(static_cast<std::int16_t>(i));
         }
