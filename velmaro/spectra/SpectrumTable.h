@@ -83,21 +83,6 @@ std::string spectraCsv(const SpectrumTable& table, const CsvStyle& style);
 // of the ".".
 std::string withDecimalMark(std::string text, char decimalMark);
 
-// The columns of a spectra CSV read back: the periods and, per limit state, the five ordinates.
-struct SpectrumColumns
-{
-    std::vector<double> periods;
-    struct Ordinates
-    {
-        std::vector<double> Se, Sve, SDe, Sd, Svd;
-    };
-    std::array<Ordinates, 4> states;
-};
-
-// Reads what spectraCsv wrote ("\n" or "\r\n" line ends). Fails with BadData, naming the line,
-// when the header differs or a line does not hold 21 numbers.
-common::Expected<SpectrumColumns> readSpectraCsv(std::string_view text);
-
 // The table as one JSON object: the site conditions, the behaviour factors, per limit state its
 // hazard parameters, the key values of its four spectra and its five ordinate arrays, and the
 // periods. Numbers as in spectraCsv, null for a value that is not finite; an absent h/H is null.

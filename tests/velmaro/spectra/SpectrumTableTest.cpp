@@ -1,5 +1,6 @@
 #include "velmaro/spectra/SpectrumTable.h"
 
+#include "tests/support/spectra/SpectraCsvReader.h"
 #include "tests/velmaro/spectra/SiteConditions.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <string>
 
 using namespace velmaro::spectra;
+using velmaro::test_support::readSpectraCsv;
+using velmaro::test_support::SpectrumColumns;
 using velmaro::spectra::fixture::siteOn;
 
 namespace {

@@ -1,3 +1,4 @@
+#include "tests/support/spectra/SpectraCsvReader.h"
 #include "tests/velmaro/spectra/GridFixture.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteComputation.h"
@@ -17,6 +18,8 @@
 #include "tools/dbbuild/DatabaseBuilder.h"
 
 using namespace velmaro::spectra;
+using velmaro::test_support::readSpectraCsv;
+using velmaro::test_support::SpectrumColumns;
 using namespace Qt::StringLiterals;
 
 namespace {
