@@ -14,6 +14,13 @@ install(TARGETS velmaro_program Starter Downloader velmaro-cli velmaro-db
 install(RUNTIME_DEPENDENCY_SET velmaro_runtime DESTINATION .
     PRE_EXCLUDE_REGEXES "api-ms-.*" "ext-ms-.*"
     POST_EXCLUDE_REGEXES ".*[Ss]ystem32.*")
+# PROJ's database of the datum conversion, found by the programs in their "proj" folder.
+find_file(VELMARO_PROJ_DB proj.db PATHS "${PROJ_DIR}" "${PROJ_DIR}/../../share/proj" NO_DEFAULT_PATH)
+if(VELMARO_PROJ_DB)
+    install(FILES "${VELMARO_PROJ_DB}" DESTINATION proj)
+else()
+    message(WARNING "proj.db not found beside ${PROJ_DIR}: the datum conversion will not work")
+endif()
 # Qt's Italian texts for its own dialogs and buttons.
 install(FILES "${QT6_INSTALL_PREFIX}/translations/qtbase_it.qm" DESTINATION translations OPTIONAL)
 

@@ -6,6 +6,7 @@
 #include "common/gui/Dialogs.h"
 #include "common/gui/ProjectDialog.h"
 #include "common/gui/QtTranslations.h"
+#include "common/platform/ProgramEnvironment.h"
 #include "velmaro/export/WindowExport.h"
 #include "velmaro/maps/widgets/AboutItem.h"
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QString programFolder = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    velmaro::common::platform::useBundledProjData(velmaro::common::fsPath(programFolder));
     const velmaro::common::Settings settings = velmaro::common::Settings::load(programFolder);
 
     velmaro::common::gui::MessageBoxDialogs dialogs;

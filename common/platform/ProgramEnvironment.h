@@ -17,4 +17,9 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 // nothing elsewhere.
 void useUtf8Console();
 
+// Points PROJ at the "proj" folder of the program folder (its "proj.db" of the datum conversion)
+// when that folder exists and PROJ_DATA is not set: an installation on Windows carries its own;
+// elsewhere the system's PROJ data serve and nothing changes.
+void useBundledProjData(const std::filesystem::path& programFolder);
+
 } // namespace velmaro::common::platform

@@ -19,4 +19,7 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
 void useUtf8Console()
 {}
 
+void useBundledProjData(const std::filesystem::path&)
+{}
+
 } // namespace velmaro::common::platform

@@ -2,6 +2,9 @@
 
 // <shellapi.h> needs <windows.h> before it.
 // clang-format off
+#include <cstdlib>
+#include <system_error>
+
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
@@ -53,6 +56,16 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
     }
     LocalFree(wide);
     return arguments;
+}
+
+void useBundledProjData(const std::filesystem::path& programFolder)
+{
+    const std::filesystem::path folder = programFolder / L"proj";
+    std::error_code error;
+    if (_wgetenv(L"PROJ_DATA") == nullptr
+        && std::filesystem::is_regular_file(folder / L"proj.db", error)) {
+        _wputenv_s(L"PROJ_DATA", folder.c_str());
+    }
 }
 
 void useUtf8Console()

@@ -27,6 +27,8 @@ int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
     velmaro::common::platform::useUtf8Console();
+    const std::filesystem::path folder = programFolder(argv[0]);
+    velmaro::common::platform::useBundledProjData(folder);
     const std::vector<std::string> arguments = velmaro::common::platform::utf8Arguments(argc, argv);
-    return velmaro::cli::runCli(arguments, std::cin, std::cout, std::cerr, programFolder(argv[0]));
+    return velmaro::cli::runCli(arguments, std::cin, std::cout, std::cerr, folder);
 }
