@@ -199,7 +199,7 @@ Form1::Form1(const Form1Parts& parts, QWidget* parent)
         list->view()->setFont(font);
     }
     fitToScreen();
-    m_maps->attach(*m_picture1, *m_picture2);
+    m_maps->attach(*this, *m_picture1, *m_picture2);
 }
 
 Form1::~Form1() = default;
@@ -955,6 +955,22 @@ void Form1::selectLimitState(const QString& limitState)
     if (!m_ended) {
         selectItem(*m_combo3, limitState);
     }
+}
+
+void Form1::typeSite(const QString& latitude, const QString& longitude)
+{
+    QLineEdit* latitudeBox = m_text[2];
+    QLineEdit* longitudeBox = m_text[1];
+    if (m_ended || latitudeBox->isReadOnly() || longitudeBox->isReadOnly()) {
+        return;
+    }
+    latitudeBox->setText(latitude);
+    emit latitudeBox->textEdited(latitude);
+    longitudeBox->setText(longitude);
+    emit longitudeBox->textEdited(longitude);
+    // The site is computed when a key is released in a coordinate box.
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
+    QCoreApplication::sendEvent(longitudeBox, &release);
 }
 
 void Form1::addCalcolaListener(std::function<void()> listener)

@@ -99,6 +99,7 @@ public:
     const catalogue::Catalogue& catalogue() const override { return m_catalogue; }
     SiteState siteState() const override;
     void selectLimitState(const QString& limitState) override;
+    void typeSite(const QString& latitude, const QString& longitude) override;
     void addCalcolaListener(std::function<void()> listener) override;
     QAction* addMenuItem(const QString& menuObjectName, const QString& caption) override;
     common::ProcessLauncher& processLauncher() override { return *m_launcher; }

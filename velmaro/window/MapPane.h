@@ -13,10 +13,11 @@ class MapPane
 public:
     virtual ~MapPane() = default;
 
-    // Called once while the window is built, before the start-up, with the drawing areas
-    // "Picture1" (3015 x 3135 twips) and "Picture2" (6735 x 3855 twips) at their final size. The
-    // pane may put its own widget into each (a child filling it) or paint them another way.
-    virtual void attach(QWidget& picture1, QWidget& picture2) = 0;
+    // Called once while the window is built, before the start-up, with the window (which
+    // outlives the pane's use of it) and the drawing areas "Picture1" (3015 x 3135 twips) and
+    // "Picture2" (6735 x 3855 twips) at their final size. The pane may put its own widget into
+    // each (a child filling it) or paint them another way.
+    virtual void attach(SiteWindow& window, QWidget& picture1, QWidget& picture2) = 0;
 
     // Draw: redraws the whole-grid map and then the local map from window.grid(),
     // window.catalogue() and the last computation's site and nearest point in
@@ -30,7 +31,7 @@ public:
 class NoMapPane final : public MapPane
 {
 public:
-    void attach(QWidget& /*picture1*/, QWidget& /*picture2*/) override {}
+    void attach(SiteWindow& /*window*/, QWidget& /*picture1*/, QWidget& /*picture2*/) override {}
     void Draw(const SiteWindow& /*window*/) override {}
 };
 

@@ -47,6 +47,11 @@ public:
     // not an item of the list changes nothing.
     virtual void selectLimitState(const QString& limitState) = 0;
 
+    // Puts `latitude` and `longitude` (decimal degrees) into the site's boxes as typing them
+    // would: the province and region of a chosen municipality are dropped and the site
+    // computation runs. Nothing while the boxes are read-only or once the run has ended.
+    virtual void typeSite(const QString& latitude, const QString& longitude) = 0;
+
     // `listener` runs after every site computation, once the boxes are written and the maps
     // drawn. It must not throw. There is no way to remove it: listeners live as long as the window.
     virtual void addCalcolaListener(std::function<void()> listener) = 0;

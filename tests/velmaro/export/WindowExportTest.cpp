@@ -94,6 +94,7 @@ public:
         m_output.agMs2 = hasParameters ? "x" : "";
         m_texts["Text10"] = m_output.agMs2;
     }
+    void typeSite(const QString& /*latitude*/, const QString& /*longitude*/) override {}
     void addCalcolaListener(std::function<void()> /*listener*/) override {}
     QAction* addMenuItem(const QString& /*menu*/, const QString& /*caption*/) override
     {

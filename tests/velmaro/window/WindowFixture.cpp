@@ -87,7 +87,9 @@ bool writeFixtureDatabase(const TestProgramFolder& folder)
     return built.has_value();
 }
 
-void CountingHooks::attach(QWidget& /*picture1*/, QWidget& /*picture2*/)
+void CountingHooks::attach(velmaro::window::SiteWindow& /*window*/,
+                           QWidget& /*picture1*/,
+                           QWidget& /*picture2*/)
 {
     ++attached;
 }

@@ -32,7 +32,7 @@ bool writeFixtureDatabase(const TestProgramFolder& folder);
 // A MapPane, ExportSink and UpdateHook that count their calls.
 struct CountingHooks final : window::MapPane, window::ExportSink, window::UpdateHook
 {
-    void attach(QWidget& picture1, QWidget& picture2) override;
+    void attach(velmaro::window::SiteWindow& window, QWidget& picture1, QWidget& picture2) override;
     void Draw(const window::SiteWindow& window) override;
     void exportToExcel(window::SiteWindow& window) override;
     void ControlliInternet(window::UpdateContext& window) override;

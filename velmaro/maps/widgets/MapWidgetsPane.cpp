@@ -1,14 +1,12 @@
 #include "velmaro/maps/widgets/MapWidgetsPane.h"
 
+#include "common/PathText.h"
 #include "velmaro/engine/NearestPoints.h"
 #include "velmaro/maps/Coastline.h"
 #include "velmaro/maps/widgets/MapPicture.h"
 #include "velmaro/window/SiteState.h"
 #include "velmaro/window/SiteWindow.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,8 +38,9 @@ MapWidgetsPane::MapWidgetsPane(QObject* parent)
 
 MapWidgetsPane::~MapWidgetsPane() = default;
 
-void MapWidgetsPane::attach(QWidget& picture1, QWidget& picture2)
+void MapWidgetsPane::attach(window::SiteWindow& window, QWidget& picture1, QWidget& picture2)
 {
+    m_window = &window;
     m_picture1 = fill(picture1);
     m_picture2 = fill(picture2);
     m_renderer.setSurface(currentSurface());
@@ -94,7 +93,7 @@ void MapWidgetsPane::Draw(const window::SiteWindow& window)
     if (!m_coastLoaded) {
         // The window's database lies in the program folder; its coastline is read once.
         const QString database = window.programFolder() + u"/Database.mdb"_s;
-        m_coast = loadCoastline(std::filesystem::path(database.toStdU16String()));
+        m_coast = loadCoastline(common::fsPath(database));
         m_coastLoaded = true;
     }
     const window::SiteState site = window.siteState();
@@ -195,31 +194,12 @@ void MapWidgetsPane::resetLocalMap()
     }
 }
 
-QLineEdit* MapWidgetsPane::box(const char* objectName) const
-{
-    if (!m_picture1) {
-        return nullptr;
-    }
-    return m_picture1->window()->findChild<QLineEdit*>(QString::fromLatin1(objectName));
-}
-
 void MapWidgetsPane::typeSite(double latDeg, double lonDeg)
 {
-    QLineEdit* latitude = box("Text2");
-    QLineEdit* longitude = box("Text1");
-    if (latitude == nullptr || longitude == nullptr || latitude->isReadOnly()
-        || longitude->isReadOnly()) {
-        return;
+    if (m_window != nullptr) {
+        m_window->typeSite(QString::fromStdString(coordinateText(latDeg)),
+                           QString::fromStdString(coordinateText(lonDeg)));
     }
-    const QString latText = QString::fromStdString(coordinateText(latDeg));
-    const QString lonText = QString::fromStdString(coordinateText(lonDeg));
-    latitude->setText(latText);
-    emit latitude->textEdited(latText);
-    longitude->setText(lonText);
-    emit longitude->textEdited(lonText);
-    // The window computes the site when a key is released in a coordinate box.
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
-    QCoreApplication::sendEvent(longitude, &release);
 }
 
 } // namespace velmaro::maps::widgets

@@ -11,15 +11,13 @@
 
 #include <optional>
 
-class QLineEdit;
-
 namespace velmaro::maps::widgets {
 
 // The two maps of the main window: a MapPicture fills each drawing area and shows what the
-// cached renderer painted, at the area's size. A press on either map writes the latitude and
-// longitude under the pointer into "Text2" and "Text1" (four decimals, "." as decimal mark)
-// through the boxes' own typed-change path, so the window treats it as typed: "Text14" and
-// "Text15" are emptied and the site computation runs; dragging with the button held does the
+// cached renderer painted, at the area's size. A press on either map types the latitude and
+// longitude under the pointer (four decimals, "." as decimal mark) as the site through
+// SiteWindow::typeSite, so the window treats it as typed: the province and region are dropped
+// and the site computation runs; dragging with the button held does the
 // same at every move, and the release keeps the last site. While the site is dragged on the
 // local map, that map keeps the view it had at the press, so the marker follows the pointer;
 // the release draws it around the site again. The wheel zooms the local map around the pointer
@@ -36,7 +34,7 @@ public:
     explicit MapWidgetsPane(QObject* parent = nullptr);
     ~MapWidgetsPane() override;
 
-    void attach(QWidget& picture1, QWidget& picture2) override;
+    void attach(window::SiteWindow& window, QWidget& picture1, QWidget& picture2) override;
     void Draw(const window::SiteWindow& window) override;
 
     // The map widgets (null before attach) and the view shared by the two maps.
@@ -62,7 +60,6 @@ private:
     void redrawForNewSurface();
     void redraw();
     MapSurface currentSurface() const;
-    QLineEdit* box(const char* objectName) const;
 
     QPointer<MapPicture> m_picture1;
     QPointer<MapPicture> m_picture2;
@@ -75,6 +72,7 @@ private:
     std::optional<MapView> m_heldLocal;  // the local map's view while the site is dragged on it
     std::optional<float> m_defaultScale; // the local map's scale at its default window
     QPointer<QWidget> m_resetButton;
+    window::SiteWindow* m_window = nullptr; // from attach
     const window::SiteWindow* m_lastWindow = nullptr;
     QPointer<QWidget> m_lastWindowWidget; // tells when the window has gone
 };

@@ -82,6 +82,12 @@ public:
         m_texts[u"Combo3"_s] = limitState;
         calcola();
     }
+    void typeSite(const QString& latitude, const QString& longitude) override
+    {
+        m_texts[u"Text2"_s] = latitude;
+        m_texts[u"Text1"_s] = longitude;
+        calcola();
+    }
     void addCalcolaListener(std::function<void()> listener) override
     {
         m_listeners.push_back(std::move(listener));
