@@ -139,10 +139,9 @@ int run(CommandContext& context)
     details.region = site.region;
     details.spectrum = spectrumChoiceOf(*settings);
     const engine::SiteOutput& output = panel.output();
+    details.valuesSource = engine::valueSourceNote(
+        output, engine::isOnNearestPoint(site.longitude, site.latitude, output));
     details.datum = engine::datumDescription(output);
-    details.valuesSource =
-        engine::valueSourceNote(output, site.longitude == output.nearestLongitude
-                                            && site.latitude == output.nearestLatitude);
     const exporting::ExportOutcome outcome =
         exporting::exportToFile(panel, exporting::templateFileOf(context.programFolder),
                                 common::pathFromText(*out), details);

@@ -358,9 +358,7 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
         }
         // Compared with the "." forms of the shown point, so the locale never decides.
         // Converted WGS84 texts are not the texts of a grid point, whatever they read.
-        const bool coincident = input.datum == Datum::Ed50
-                                && sameCoordinateText(input.longitudeText, out.nearestLongitude)
-                                && sameCoordinateText(input.latitudeText, out.nearestLatitude);
+        const bool coincident = isOnNearestPoint(input.longitudeText, input.latitudeText, out);
         const int needed = coincident ? 1 : 4;
         std::array<PeriodValues, 5> values{};
         for (int k = 1; k <= needed; ++k) {
@@ -426,6 +424,15 @@ common::Expected<GeoDegrees> SiteComputer::convertToEd50(GeoDegrees wgs84)
         return *m_converterError;
     }
     return m_converter->wgs84ToEd50(wgs84);
+}
+
+bool isOnNearestPoint(std::string_view longitudeText,
+                      std::string_view latitudeText,
+                      const SiteOutput& output)
+{
+    // Converted WGS84 texts are not the texts of a grid point, whatever they read.
+    return output.datum == Datum::Ed50 && sameCoordinateText(longitudeText, output.nearestLongitude)
+           && sameCoordinateText(latitudeText, output.nearestLatitude);
 }
 
 std::string datumDescription(const SiteOutput& output)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmaro::engine {
@@ -92,6 +93,12 @@ std::string emptyResultNote(const SiteOutput& output);
 // "ED50 (reticolo)", or "WGS84 (GPS, mappe web), in ED50: 42.354973, 13.392913" with the
 // converted latitude and longitude (without them when there are none).
 std::string datumDescription(const SiteOutput& output);
+
+// The coincident-site rule: true when the typed texts are the nearest point's texts of `output`
+// (a decimal comma counting as the point) and the site was given in ED50, the grid's datum.
+bool isOnNearestPoint(std::string_view longitudeText,
+                      std::string_view latitudeText,
+                      const SiteOutput& output);
 
 class SpectralSource;
 class GridValueTable;

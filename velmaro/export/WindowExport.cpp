@@ -83,8 +83,8 @@ void WindowExport::exportToExcel(window::SiteWindow& window)
             details.province = site.province;
         }
         details.region = site.input.regionText;
-        const bool onNearestPoint = site.input.longitudeText == site.output.nearestLongitude
-                                    && site.input.latitudeText == site.output.nearestLatitude;
+        const bool onNearestPoint = engine::isOnNearestPoint(site.input.longitudeText,
+                                                             site.input.latitudeText, site.output);
         details.valuesSource = engine::valueSourceNote(site.output, onNearestPoint);
         details.datum = engine::datumDescription(site.output);
         details.spectrum = common::loadSpectrumChoice(settingsFile);

@@ -230,8 +230,8 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
         node.distanceKm = first.distanceKm[k];
     }
     const std::span<ReportNode> nodes(data.nodes.data(), static_cast<std::size_t>(data.nodeCount));
-    const bool coincident = input.longitudeText == first.nearestLongitude
-                            && input.latitudeText == first.nearestLatitude;
+    const bool coincident =
+        engine::isOnNearestPoint(input.longitudeText, input.latitudeText, first);
     if (input.regionText == engine::kSardegna) {
         data.source = ValueSource::RegionTable;
     } else if (first.source == engine::ValueSource::Island) {

@@ -282,6 +282,24 @@ TEST_F(ReportFixture, PdfHoldsEveryPartOfTheReport)
     }
 }
 
+TEST_F(ReportFixture, Wgs84CoordinatesAreNamedWithTheirEd50Site)
+{
+    velmaro::engine::SiteComputer computer(m_grid, database());
+    velmaro::engine::SiteInput input = siteAt("42.02", "13.03");
+    input.datum = velmaro::engine::Datum::Wgs84;
+    auto data = gatherReportData(computer, input, request());
+    ASSERT_TRUE(data.has_value()) << data.error().detail;
+    EXPECT_EQ(data->latitude, "42.02"); // as typed
+    EXPECT_EQ(data->datum.rfind("WGS84 (GPS, mappe web), in ED50: 42.02", 0), 0U) << data->datum;
+    const std::filesystem::path pdf = folder() / "Gps.pdf";
+    ASSERT_TRUE(writeRelazione(*data, pdf).has_value());
+    const std::string text = pdfText(pdf);
+    if (text.empty()) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    EXPECT_NE(text.find("in ED50: 42.02"), std::string::npos);
+}
+
 TEST_F(ReportFixture, FirstPageHoldsProjectSiteAndMapsAndOnlyTheLinesThatApply)
 {
     velmaro::engine::SiteComputer computer(m_grid, database());
