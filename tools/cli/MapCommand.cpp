@@ -39,7 +39,7 @@ const std::string kHelp =
                 "format follows the file's suffix (.png, .bmp, .jpg).\n"
                 "Coastlines derived from GSHHG 2.3.7 (Wessel & Smith), LGPL-3.0-or-later.\n"
                 "\n")
-    + std::string(kSiteOptionsHelp)
+    + std::string(kSiteOptionsHelp) + std::string(kLimitStateOptionHelp)
     + "  --out FILE           picture to write; replaced only once complete\n"
       "  --map WHICH          both (default: side by side), grid or local\n"
       "  --dpi N              screen dots per inch that the twips are drawn at (default 96)\n"

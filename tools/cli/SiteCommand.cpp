@@ -22,7 +22,8 @@ const std::string kHelp =
         "Computes VR, PVR, TR, the nearest grid point and ag, F0, Tc* of one site for each limit\n"
         "state, with the texts the main window shows.\n"
         "\n")
-    + std::string(kSiteOptionsHelp) + "  --format FORMAT      table (default), csv or jsonl\n";
+    + std::string(kSiteOptionsHelp) + std::string(kLimitStateOptionHelp)
+    + "  --format FORMAT      table (default), csv or jsonl\n";
 
 int run(CommandContext& context)
 {

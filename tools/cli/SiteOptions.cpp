@@ -40,8 +40,10 @@ const std::string_view kSiteOptionsHelp =
     "                       web maps) is converted to ED50 first, also for a municipality\n"
     "  --vn 10|50|100       nominal life in years (default 50; \"\" for none chosen)\n"
     "  --cu I|II|III|IV     class of use (default II; \"\" for none chosen)\n"
-    "  --limit-state LIST   SLO, SLD, SLV, SLC, comma-separated or repeated (default all four)\n"
     "  --database PATH      database file (default: Database.mdb beside the program)\n";
+
+const std::string_view kLimitStateOptionHelp =
+    "  --limit-state LIST   SLO, SLD, SLV, SLC, comma-separated or repeated (default all four)\n";
 
 std::vector<OptionSpec> siteOptionSpecs()
 {

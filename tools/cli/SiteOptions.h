@@ -17,8 +17,10 @@ namespace velmaro::cli {
 // one site: --lat, --lon, --region, --comune, --datum, --vn, --cu, --limit-state, --database.
 std::vector<OptionSpec> siteOptionSpecs();
 
-// The help lines of those options, for a command's --help text.
+// The help lines of those options but --limit-state, for a command's --help text; the line of
+// --limit-state apart, for the commands that take it (the others cover all four states).
 extern const std::string_view kSiteOptionsHelp;
+extern const std::string_view kLimitStateOptionHelp;
 
 // A site as the command line names it, and the design situation.
 struct SiteRequest

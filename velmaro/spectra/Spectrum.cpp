@@ -198,7 +198,8 @@ designShape(const SpectrumShape& elastic, LimitState state, double behaviourFact
     }
     SpectrumShape shape = elastic;
     shape.eta = 1.0 / behaviourFactor;
-    shape.floorG = elastic.component == Component::Horizontal ? 0.2 * elastic.agG : 0.0;
+    // The standard's floor reads for the design spectrum as such: both components.
+    shape.floorG = 0.2 * elastic.agG;
     return shape;
 }
 

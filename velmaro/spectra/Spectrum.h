@@ -95,8 +95,8 @@ common::Expected<SpectrumShape>
 elasticShape(Component component, const HazardParameters& hazard, const SiteConditions& conditions);
 
 // The design spectrum of a limit state from its elastic spectrum: the elastic one for SLO and
-// SLD; for SLV and SLC eta replaced by 1/q and, for the horizontal component, ordinates never
-// below 0.2 ag. Fails with InvalidArgument when q of SLV or SLC is below 1 (or not a number); SLO
+// SLD; for SLV and SLC eta replaced by 1/q and, for either component, ordinates never below
+// 0.2 ag. Fails with InvalidArgument when q of SLV or SLC is below 1 (or not a number); SLO
 // and SLD ignore q.
 common::Expected<SpectrumShape>
 designShape(const SpectrumShape& elastic, LimitState state, double behaviourFactor);

@@ -273,18 +273,21 @@ TEST(DesignSpectrum, ServiceabilityStatesKeepTheElasticSpectrum)
     }
 }
 
-TEST(DesignSpectrum, VerticalComponentHasNoFloor)
+TEST(DesignSpectrum, VerticalComponentHasTheFloorToo)
 {
-    // q 1.5: plateau 0.486 / 1.5 = 0.324; far beyond TD the ordinate falls below 0.2 ag = 0.05.
+    // q 1.5: plateau 0.486 / 1.5 = 0.324; far beyond TD the branch (0.01215 at 2 s) would fall
+    // below 0.2 ag = 0.05, where the floor holds it, as for the horizontal component.
     const SpectrumShape elastic =
         shapeOf(Component::Vertical, kSite, siteOn(SoilCategory::B, TopographyCategory::T3));
     auto design = designShape(elastic, LimitState::SLV, 1.5);
     ASSERT_TRUE(design.has_value());
+    EXPECT_DOUBLE_EQ(design->floorG, 0.2 * elastic.agG);
     struct Case
     {
         double T, Svd;
     };
-    const Case cases[] = {{0.0, 0.3}, {0.025, 0.312}, {0.1, 0.324}, {0.5, 0.0972}, {2.0, 0.01215}};
+    const Case cases[] = {{0.0, 0.3},    {0.025, 0.312}, {0.1, 0.324},
+                          {0.5, 0.0972}, {1.0, 0.05},    {2.0, 0.05}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "T " << c.T);
         EXPECT_NEAR(spectralAccelerationG(*design, c.T), c.Svd, 1e-12);

@@ -248,6 +248,29 @@ TEST_F(SpectraCommands, HelpListsTheCommands)
     const CliRun help = cli({"spectrum", "--help"}, false);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--q-vertical"), std::string::npos);
+
+    // Each command's help lists the options it takes and none that it refuses.
+    struct Case
+    {
+        const char* command;
+        std::vector<std::string> listed, unlisted;
+    };
+    const Case cases[] = {
+        {"spectrum", {"--datum", "--soil", "--format"}, {"--limit-state", "--component", "--out"}},
+        {"report", {"--datum", "--soil", "--component", "--out"}, {"--limit-state", "--format"}},
+        {"site", {"--datum", "--limit-state", "--format"}, {"--soil"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const CliRun run = cli({c.command, "--help"}, false);
+        EXPECT_EQ(run.status, 0);
+        for (const std::string& option : c.listed) {
+            EXPECT_NE(run.out.find("  " + option + " "), std::string::npos) << option;
+        }
+        for (const std::string& option : c.unlisted) {
+            EXPECT_EQ(run.out.find(option), std::string::npos) << option;
+        }
+    }
 }
 
 // L'Aquila on the real grid, SLV (TR 475), soil C, T2, q 3: the ordinates worked out by hand from
