@@ -44,8 +44,8 @@ const std::string kHelp =
     "\n"
     "  --database PATH   database file (default: Database.mdb beside the program)\n"
     "  --format FORMAT   csv (default), jsonl or table\n"
-    "  --jobs N          rows computed on N threads (default: one per core); the results keep\n"
-    "                    the input's order (the table is computed on one thread)\n";
+    "  --jobs N          rows computed on N threads (default: one per core, at most 32); the\n"
+    "                    results keep the input's order (the table is computed on one thread)\n";
 
 // More threads than this only wait for each other.
 constexpr int kMaxJobs = 256;
@@ -579,10 +579,11 @@ private:
     std::vector<std::thread> m_threads; // last: they stop before the rest goes
 };
 
-// The machine's cores, and at least one.
+// The machine's cores, at least one; beyond 32 the one thread that cuts and writes the pieces
+// keeps the others waiting, and each thread holds a few pieces and its own caches.
 int defaultJobs()
 {
-    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 32U));
 }
 
 std::optional<int> jobsFromText(std::string_view text)
