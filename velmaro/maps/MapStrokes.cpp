@@ -289,7 +289,8 @@ void paintCoast(
     const double latHigh = (view.OffsetY + twipsPerPixel) * scale;
     const double latLow = (view.OffsetY - (area.height() + 1) * twipsPerPixel) * scale;
     painter.save();
-    painter.setPen(QPen(coastColour(), 1.0));
+    // Cosmetic: one device pixel wide at every ratio, drawn without the stroker.
+    painter.setPen(QPen(coastColour(), 0.0));
     QPolygonF line;
     for (const CoastLine& l : coast->lines) {
         if (l.lonMax < lonLow || l.lonMin > lonHigh || l.latMax < latLow || l.latMin > latHigh) {
