@@ -68,7 +68,8 @@ ResultFields resultFields(std::string_view rowText,
 // The error text of a computation whose grid values could not be read, or empty.
 std::string databaseErrorText(const engine::SiteOutput& output);
 
-// The record of one computation: the echoed inputs and the texts of Text3 … Text13.
+// The record of one computation: the echoed inputs and the result texts (design
+// situation, nearest point, parameters) as the window shows them.
 ResultRecord resultRecord(int row,
                           const ResolvedSite& site,
                           std::string_view vn,

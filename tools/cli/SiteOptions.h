@@ -26,14 +26,14 @@ extern const std::string_view kLimitStateOptionHelp;
 struct SiteRequest
 {
     // By coordinates: the texts exactly as typed in the window's boxes ("45.50" stays "45.50").
-    std::optional<std::string> latitude;  // Text2
-    std::optional<std::string> longitude; // Text1
-    std::string region;                   // Text15 for typed coordinates (may be empty)
+    std::optional<std::string> latitude;  // decimal degrees as typed
+    std::optional<std::string> longitude; // decimal degrees as typed
+    std::string region;                   // for typed coordinates (may be empty)
     // By municipality: the list text "Name (SG)".
     std::optional<std::string> comune;
-    std::string vn = "50"; // a list item of Combo1, or empty for nothing chosen
-    std::string cu = "II"; // a list item of Combo2 ("I " with its blank), or empty
-    std::vector<std::string> limitStates{"SLO", "SLD", "SLV", "SLC"}; // items of Combo3
+    std::string vn = "50"; // a nominal life of the list, or empty for nothing chosen
+    std::string cu = "II"; // a class of use of the list ("I " with its blank), or empty
+    std::vector<std::string> limitStates{"SLO", "SLD", "SLV", "SLC"}; // list items
     engine::Datum datum = engine::Datum::Ed50; // of the coordinates, typed or stored
     std::filesystem::path database;
 };
@@ -52,12 +52,12 @@ common::Expected<std::filesystem::path>
 databaseFileFrom(const ParsedArguments& arguments, const std::filesystem::path& programFolder);
 
 // The three look-ups below give views of the program's own item texts, valid while it runs.
-// The list item of Combo1 a text names ("10", "50", "100"), or the empty text; none otherwise.
+// The nominal life of the list a text names ("10", "50", "100"), or the empty text; none otherwise.
 std::optional<std::string_view> nominalLifeItem(std::string_view text);
-// The list item of Combo2 a text names: "I " (also written "I"), "II", "III", "IV", or the empty
-// text; none otherwise.
+// The class of use of the list a text names: "I " (also written "I"), "II", "III", "IV", or the
+// empty text; none otherwise.
 std::optional<std::string_view> classOfUseItem(std::string_view text);
-// The list item of Combo3 a text names ("SLO", "SLD", "SLV", "SLC"), or the empty text; none
+// The limit state of the list a text names ("SLO", "SLD", "SLV", "SLC"), or the empty text; none
 // otherwise.
 std::optional<std::string_view> limitStateItem(std::string_view text);
 

@@ -20,10 +20,10 @@ struct SiteRequest;
 struct ResolvedSite
 {
     std::string comune;    // the list text it was chosen by, or empty for typed coordinates
-    std::string latitude;  // Text2
-    std::string longitude; // Text1
-    std::string province;  // Text14
-    std::string region;    // Text15
+    std::string latitude;  // decimal degrees, as stored or typed
+    std::string longitude; // decimal degrees, as stored or typed
+    std::string province;  // of the chosen municipality
+    std::string region;    // of the chosen municipality
     engine::Datum datum = engine::Datum::Ed50; // of latitude and longitude
 };
 

@@ -81,10 +81,10 @@ std::optional<std::vector<std::string>> Filtro(const Catalogue& catalogue,
 // and region are empty.
 struct MunicipalityChoice
 {
-    std::optional<std::string> latitude;  // Text2, exactly as stored
-    std::optional<std::string> longitude; // Text1, exactly as stored
-    std::string province;                 // Text14
-    std::string region;                   // Text15
+    std::optional<std::string> latitude;  // decimal degrees, exactly as stored
+    std::optional<std::string> longitude; // decimal degrees, exactly as stored
+    std::string province;
+    std::string region;
 };
 MunicipalityChoice chooseMunicipality(const Catalogue& catalogue, std::string_view listText);
 

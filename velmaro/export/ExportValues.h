@@ -61,17 +61,17 @@ struct ExportValues
 {
     double latitudeDeg = 0.0; // the single-precision radians of the site, back in degrees
     double longitudeDeg = 0.0;
-    std::string nominalLife;                  // Combo1 as shown
-    std::string classOfUse;                   // Combo2 without leading and trailing blanks
+    std::string nominalLife;                  // VN as shown
+    std::string classOfUse;                   // CU without leading and trailing blanks
     std::array<LimitStateValues, 4> states{}; // SLO, SLD, SLV, SLC
     std::string siteName;                     // as the panel gave it
     ExportDetails details;
 };
 
-// Gathers the export's values. Gives nothing, and touches no list, when Text10 is empty.
-// Otherwise reads the site and the lists, selects "SLO", "SLD", "SLV", "SLC" in turn reading the
-// results each leaves, and at the end selects again the limit-state text found at the start, so
-// the window shows what it showed before.
+// Gathers the export's values. Gives nothing, and touches no list, when ag is empty (no
+// parameters). Otherwise reads the site and the lists, selects "SLO", "SLD", "SLV", "SLC" in turn
+// reading the results each leaves, and at the end selects again the limit-state text found at the
+// start, so the window shows what it showed before.
 std::optional<ExportValues> collectExportValues(LimitStatePanel& panel);
 
 // The text of the municipality cell: "coordinate digitate" for a site without one.

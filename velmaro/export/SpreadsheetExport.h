@@ -23,7 +23,7 @@ enum class ExportStatus {
     Opened,             // written and handed to the spreadsheet program
     Written,            // written; nobody was asked to open it
     NoOpener,           // written; no program on this computer opens it
-    NoParameters,       // Text10 empty: nothing done
+    NoParameters,       // no ag: nothing done
     TemplateMissing,    // no template file, or an empty one
     SheetMissing,       // the template has no sheet "Velmaro"
     TemplateUnreadable, // the template is no readable OOXML workbook
@@ -49,7 +49,7 @@ struct ExportOutcome
 // coordinates ("45.5000N 9.1900E"); characters that file systems refuse become "_".
 std::string exportFileName(const ExportValues& values, std::chrono::system_clock::time_point now);
 
-// The click of "Esporta in Excel": when Text10 is empty, NoParameters and nothing else. Otherwise
+// The click of "Esporta in Excel": when ag is empty, NoParameters and nothing else. Otherwise
 // checks the template, gathers the values of the four limit states (which leaves the panel as it
 // was), writes the filled copy into `workFolder` (made when missing) under exportFileName, adding
 // " (2)", " (3)", ... rather than replacing an earlier export, and hands it to `opener` when

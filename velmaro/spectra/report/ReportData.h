@@ -62,7 +62,7 @@ struct ReportLimitState
 {
     LimitState state = LimitState::SLO;
     std::string VR, PVR, TR;            // as the window shows them
-    std::string agMs2, F0, TcStar, agG; // as the window shows them (Text10..Text13)
+    std::string agMs2, F0, TcStar, agG; // as the window shows them
     HazardParameters hazard;            // ag as a fraction of g
 };
 
@@ -97,7 +97,7 @@ struct ReportRequest
 {
     common::ProjectData project;
     std::string municipality; // the list text of the chosen municipality, or empty
-    std::string province;     // Text14
+    std::string province;     // of the chosen municipality
     SiteConditions conditions;
     DesignFactors factors;
     Component chartComponent = Component::Horizontal;
