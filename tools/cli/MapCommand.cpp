@@ -1,5 +1,6 @@
 #include "tools/cli/MapCommand.h"
 
+#include "velmaro/engine/Islands.h"
 #include "velmaro/maps/Coastline.h"
 #include "velmaro/maps/MapImages.h"
 #include "velmaro/maps/MapRenderer.h"
@@ -180,8 +181,10 @@ int run(CommandContext& context)
     const maps::Coastline coast = maps::loadCoastline(session.databaseFile());
     // As in the window: the start-up's drawing, then the one of the computation.
     renderer.Draw(view, {session.grid(), session.catalogue(), none, "", &coast});
-    renderer.Draw(view,
-                  {session.grid(), session.catalogue(), output.site, output.nearestCode, &coast});
+    const engine::Island* island =
+        output.islandIndex ? &session.computer().islands().islands()[*output.islandIndex] : nullptr;
+    renderer.Draw(view, {session.grid(), session.catalogue(), output.site, output.nearestCode,
+                         &coast, nullptr, island});
     QImage picture = which == "grid" ? renderer.picture1()
                      : which == "local"
                          ? renderer.picture2()

@@ -3,6 +3,7 @@
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteResult.h"
+#include "velmaro/maps/IslandOutlineMap.h"
 #include "velmaro/maps/LocalMapContent.h"
 #include "velmaro/maps/MapStrokes.h"
 
@@ -30,7 +31,7 @@ void Draw(QPaintDevice& picture1,
         fitToArea(view, surface.picture1.widthTwips, surface.picture1.heightTwips);
         paintGridLayer(painter, view, scene.grid, catalogueNumbers(scene.catalogue), scene.coast,
                        surface.dotsPerInch, area);
-        if (!scene.nearestCode.empty()) {
+        if (!scene.nearestCode.empty() || scene.island != nullptr) {
             paintSite(painter, view, siteLonDeg(scene.site), siteLatDeg(scene.site),
                       surface.dotsPerInch);
         }
@@ -46,6 +47,11 @@ void DrawLocal(QPaintDevice& picture2,
     QPainter painter;
     const QSize area = surface.pixelSize(surface.picture2);
     beginPicture(painter, picture2, area, surface.font);
+    if (scene.island != nullptr) {
+        paintIslandMap(painter, view, *scene.island, siteLonDeg(scene.site), siteLatDeg(scene.site),
+                       surface.picture2, surface.dotsPerInch, area);
+        return;
+    }
     if (scene.nearestCode.empty()) {
         return;
     }

@@ -4,6 +4,7 @@
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteResult.h"
 #include "velmaro/maps/Coastline.h"
+#include "velmaro/maps/IslandOutlineMap.h"
 #include "velmaro/maps/LocalMapContent.h"
 #include "velmaro/maps/MapStrokes.h"
 
@@ -238,6 +239,14 @@ void MapRenderer::Cache::drawLocal(MapView& view, const MapScene& scene)
     const QSize area = surface.pixelSize(surface.picture2);
     beginPicture(painter, picture2, area, surface.font);
     picture2View.reset();
+    if (scene.island != nullptr) {
+        paintIslandMap(painter, view, *scene.island, siteLonDeg(scene.site), siteLatDeg(scene.site),
+                       surface.picture2, surface.dotsPerInch, area);
+        if (view.DegPerTwip != 0.0F) {
+            picture2View = view;
+        }
+        return;
+    }
     if (scene.nearestCode.empty()) {
         return;
     }
@@ -380,7 +389,7 @@ void MapRenderer::Draw(MapView& view, const MapScene& scene)
         c.layerView = view;
     }
     c.picture1 = c.layer;
-    if (!scene.nearestCode.empty()) {
+    if (!scene.nearestCode.empty() || scene.island != nullptr) {
         QPainter painter(&c.picture1);
         paintSite(painter, view, siteLonDeg(scene.site), siteLatDeg(scene.site),
                   c.surface.dotsPerInch);

@@ -9,6 +9,7 @@ class QImage;
 
 namespace velmaro::engine {
 struct HazardGrid;
+struct Island;
 struct SiteResult;
 } // namespace velmaro::engine
 
@@ -40,6 +41,9 @@ inline constexpr PictureSize kPicture2Size{6735, 3855}; // local map
 // grid point within 100 km. `coast`, when not null, is drawn thinly under the points of both maps.
 // `localView`, when not null, is the view the local map shows (zoomed by the user, or held while
 // the site is dragged) instead of the extent of what lies within 0.1 degree of the site.
+// `island`, when not null, is the island the site lies on (whose constant values no grid point
+// gives): the whole-grid map shows the site, and the local map the island's outline with the site
+// instead of the grid points around it.
 struct MapScene
 {
     const engine::HazardGrid& grid;
@@ -48,6 +52,7 @@ struct MapScene
     std::string_view nearestCode;
     const Coastline* coast = nullptr;
     const MapView* localView = nullptr;
+    const engine::Island* island = nullptr;
 };
 
 // How twips become pixels and which font the texts use. A position of t twips lies in logical

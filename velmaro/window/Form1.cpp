@@ -8,6 +8,8 @@
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
 #include "common/platform/ReplaceFile.h"
+#include "velmaro/engine/Islands.h"
+#include "velmaro/engine/ValueSourceNote.h"
 #include "velmaro/window/CopiedValues.h"
 #include "velmaro/window/ExportSink.h"
 #include "velmaro/window/LimitStatesTable.h"
@@ -377,6 +379,13 @@ void Form1::buildControls()
     m_resultNotes->setObjectName(u"ResultNotes"_s);
     m_resultNotes->setSpacing(kRowSpacing);
     grid4->addLayout(m_resultNotes, 3, 0, 1, 2);
+    // Where the values come from, wrapped rather than cut: the island's name must show.
+    m_valueSource = new QLabel;
+    m_valueSource->setTextFormat(Qt::PlainText);
+    m_valueSource->setObjectName(u"ValueSource"_s);
+    m_valueSource->setWordWrap(true);
+    m_valueSource->setVisible(false);
+    m_resultNotes->addWidget(m_valueSource);
 
     // "Altri valori".
     QGroupBox* frame6 = frame(u"Frame6"_s, u"Altri valori"_s);
@@ -832,6 +841,11 @@ void Form1::Calcola()
     const QString note = fromStd(engine::emptyResultNote(m_output));
     m_siteNote->setText(note);
     m_siteNote->setToolTip(note);
+    // Only the values that do not come from the grid shown above need saying where they come from.
+    const bool fixedValues = m_output.source == engine::ValueSource::Island
+                             || m_output.source == engine::ValueSource::Region;
+    m_valueSource->setText(fixedValues ? fromStd(engine::valueSourceNote(m_output)) : QString());
+    m_valueSource->setVisible(fixedValues);
     // Empty boxes empty the maps too: the previous site must not stay on them.
     const bool empty = m_output.emptyReason != engine::EmptyReason::None;
     if (m_output.drawRequested || (empty && m_mapsShowSite)) {
@@ -862,10 +876,15 @@ engine::SiteInput Form1::siteInput() const
 
 SiteState Form1::siteState() const
 {
+    const engine::Island* island = nullptr;
+    if (m_computer && m_output.islandIndex) {
+        island = &m_computer->islands().islands()[*m_output.islandIndex];
+    }
     return {.input = siteInput(),
             .output = m_output,
             .province = toStd(m_text[14]->text()),
-            .municipality = toStd(m_combo4->currentText())};
+            .municipality = toStd(m_combo4->currentText()),
+            .island = island};
 }
 
 void Form1::copiaValori()

@@ -197,6 +197,7 @@ private:
     QComboBox* m_datum = nullptr; // "Datum": ED50 or WGS84, kept in "Settings.ini"
     bool m_mapsShowSite = false;  // the last Draw was of a computed site
     QVBoxLayout* m_resultNotes = nullptr;
+    QLabel* m_valueSource = nullptr; // "ValueSource": where the values come from, or nothing
     QWidget* m_picture1 = nullptr;
     QWidget* m_picture2 = nullptr;
     QPushButton* m_command1 = nullptr;

@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace velmaro::engine {
+struct Island;
+} // namespace velmaro::engine
+
 namespace velmaro::window {
 
 // The site as the main window holds it, by meaning: what the site computation reads, what the
@@ -20,6 +24,9 @@ struct SiteState
     std::string province;
     // The municipality list's text as shown ("Name (SG)", or what the user typed there).
     std::string municipality;
+    // The island the site lies on when its constant values apply (output.islandIndex), with its
+    // outline for the maps; null otherwise. Valid until the next computation.
+    const engine::Island* island = nullptr;
 };
 
 } // namespace velmaro::window

@@ -4,6 +4,7 @@
 #include "tests/support/folders/TestProgramFolder.h"
 #include "tests/support/qt/FakeDialogs.h"
 #include "tests/support/qt/FakeProcessLauncher.h"
+#include "tests/velmaro/maps/RealData.h"
 #include "velmaro/maps/MapScene.h"
 #include "velmaro/maps/widgets/AboutItem.h"
 #include "velmaro/maps/widgets/MapPicture.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -66,6 +68,15 @@ struct WindowWithMaps
     std::unique_ptr<velmaro::window::Form1> form;
     bool started = false;
 
+    // Over a database built elsewhere, copied into the program folder as it is.
+    explicit WindowWithMaps(const std::filesystem::path& database)
+    {
+        if (QFile::copy(QString::fromStdU16String(database.u16string()),
+                        folder.path(u"Database.mdb"_s))) {
+            startWindow();
+        }
+    }
+
     explicit WindowWithMaps(const velmaro::test_support::FixtureData& data = fixture())
     {
         const auto db = velmaro::test_support::buildFixtureDatabase(
@@ -81,6 +92,10 @@ struct WindowWithMaps
                             folder.path(u"Database.mdb"_s))) {
             return;
         }
+        startWindow();
+    }
+    void startWindow()
+    {
         velmaro::window::Form1Parts parts;
         parts.programFolder = folder.programFolder();
         parts.workFolder = folder.workPath(u"temp"_s);
@@ -159,6 +174,7 @@ private slots:
     void draggingTheSiteEndsAsTypingTheReleasePoint();
     void theWheelZoomsTheLocalMapAroundThePointerUntilReset();
     void theMapsFollowTheirAreasWhenTheWindowIsResized();
+    void islandSitesShowTheirGroupAndOutline();
 };
 
 void MapWidgetsTest::clickAndToolTipGiveTheDegreesUnderThePointer()
@@ -582,6 +598,60 @@ void MapWidgetsTest::theMapsFollowTheirAreasWhenTheWindowIsResized()
         pixelOf(shown, double(site.SiteLatitude) * 180 / 3.14159265358979,
                 double(site.SiteLongitude) * 180 / 3.14159265358979, map2->dotsPerInch());
     QCOMPARE(logicalPixel(map2->picture(), at), kRed);
+}
+
+// On the real data: a comune chosen on Lipari and a click on Alicudi on the whole-grid map give
+// the two groups of the Aeolian islands; no grid point is shown, the line says whence the
+// values come, and the local map draws the island's outline with the site.
+void MapWidgetsTest::islandSitesShowTheirGroupAndOutline()
+{
+    const velmaro::maps::test::RealData* data = velmaro::maps::test::realData();
+    if (data == nullptr) {
+        QSKIP("no real data");
+    }
+    WindowWithMaps w(data->database);
+    QVERIFY(w.started);
+    auto* source = w.form->findChild<QLabel*>(u"ValueSource"_s);
+    QVERIFY(source != nullptr);
+
+    QVERIFY(w.choose(u"Lipari (ME)"_s));
+    for (const int box : {6, 7, 8, 9}) {
+        QCOMPARE(w.text(box), QString());
+    }
+    QCOMPARE(w.text(13), u"0.220"_s); // SLV, VN 50, class II: group E
+    QCOMPARE(source->text(),
+             u"Valori costanti per l'isola (NTC 2008, Allegato B, Tabella 2): Lipari, gruppo E"_s);
+    QVERIFY(source->isVisible());
+    const QImage local = w.pane.picture2()->picture();
+    const double dpi = w.pane.picture2()->logicalDpiX();
+    const QPoint site = pixelOf(w.pane.view(), 38.4673, 14.9554, dpi);
+    QCOMPARE(logicalPixel(local, site), kRed);
+    int black = 0;
+    int grey = 0;
+    for (int y = 0; y < local.height(); ++y) {
+        for (int x = 0; x < local.width(); ++x) {
+            black += local.pixel(x, y) == 0xFF000000 ? 1 : 0;
+            grey += local.pixel(x, y) == kGrey ? 1 : 0;
+        }
+    }
+    QVERIFY(black > 100); // the outline and the caption
+    QVERIFY(grey < 30);   // no grid point: a cross alone is 32 grey pixels (text may touch a few)
+
+    // A click on Alicudi: a pixel of the whole-grid map is larger than the island, so the click
+    // comes as the map reports it, in degrees (the pixels' degrees are tested above).
+    emit w.pane.picture1()->positionClicked(38.5452, 14.3498);
+    QCOMPARE(w.text(2), u"38.5452"_s);
+    QCOMPARE(w.text(15), QString()); // typed, as a click types it
+    QCOMPARE(w.text(6), QString());
+    QCOMPARE(w.text(13), u"0.247"_s); // group D
+    QCOMPARE(source->text(),
+             u"Valori costanti per l'isola (NTC 2008, Allegato B, Tabella 2): Alicudi, gruppo D"_s);
+
+    // A Sardinian comune keeps the region's fixed values, and the line says so.
+    QVERIFY(w.choose(u"Carloforte (SU)"_s));
+    QCOMPARE(w.text(15), u"Sardegna"_s);
+    QCOMPARE(w.text(13), u"0.050"_s);
+    QCOMPARE(source->text(), u"Valori fissi della regione Sardegna (NTC 2008, Allegato B)"_s);
 }
 
 QTEST_MAIN(MapWidgetsTest)

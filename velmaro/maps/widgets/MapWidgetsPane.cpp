@@ -112,7 +112,7 @@ void MapWidgetsPane::Draw(const window::SiteWindow& window)
     const MapView* localView = m_heldLocal ? &*m_heldLocal : m_localZoom ? &*m_localZoom : nullptr;
     m_viewBeforeLastDraw = m_view;
     m_renderer.Draw(m_view, {window.grid(), window.catalogue(), site.output.site,
-                             site.output.nearestCode, &m_coast, localView});
+                             site.output.nearestCode, &m_coast, localView, site.island});
     if (localView == nullptr && m_renderer.picture2View()) {
         m_defaultScale = m_renderer.picture2View()->DegPerTwip;
     }
