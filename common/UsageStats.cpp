@@ -15,17 +15,31 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kValueCount = 9;
-constexpr double kSecondsPerDay = 86400.0;
 
+bool looksDecimal(std::string_view text);
+
+// A whole number, also written as a decimal without a fraction ("3.0", "3.", "2.5E1"): another
+// program's way of writing a count is still that count; "1.5" is no count.
 std::optional<std::int32_t> parseWhole(std::string_view text)
 {
     std::int32_t value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) {
+    if (!text.empty() && ec == std::errc() && ptr == end) {
+        return value;
+    }
+    if (!looksDecimal(text)) {
         return std::nullopt;
     }
-    return value;
+    double decimal = 0.0;
+    const auto read = std::from_chars(text.data(), end, decimal, std::chars_format::general);
+    if (read.ec != std::errc() || read.ptr != end) {
+        return std::nullopt;
+    }
+    if (decimal != std::trunc(decimal) || !(decimal >= -2147483648.0 && decimal <= 2147483647.0)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(decimal);
 }
 
 // Digits with an optional sign, fraction and exponent; no locale, no "inf" or "nan".
@@ -207,22 +221,18 @@ Expected<void> UsageStats::write(const std::filesystem::path& file) const
 
 void UsageStats::noteRunStart(const Clock& clock)
 {
-    m_runStartOfDay = clock.secondsSinceMidnight();
     m_runStartMonotonicMs = clock.monotonicMilliseconds();
 }
 
 double UsageStats::elapsedSeconds(const Clock& clock) const
 {
-    if (!m_runStartOfDay) {
+    if (!m_runStartMonotonicMs) {
         return 0.0;
     }
-    const double difference = clock.secondsSinceMidnight() - *m_runStartOfDay;
-    const double monotonic =
-        static_cast<double>(clock.monotonicMilliseconds() - m_runStartMonotonicMs) / 1000.0;
-    // The time of day alone cannot tell how many midnights passed; the monotonic clock can.
-    double midnights = std::round((monotonic - difference) / kSecondsPerDay);
-    midnights = std::max(midnights, difference < 0.0 ? 1.0 : 0.0);
-    return difference + midnights * kSecondsPerDay;
+    // Only the monotonic clock measures time: the time of day jumps at daylight-saving changes
+    // and when the clock is set, and a jump back would have counted as a midnight.
+    const std::int64_t passedMs = clock.monotonicMilliseconds() - *m_runStartMonotonicMs;
+    return static_cast<double>(std::max<std::int64_t>(passedMs, 0)) / 1000.0;
 }
 
 UsageStats::TotalTime UsageStats::totalTime(const Clock& clock) const

@@ -52,7 +52,8 @@ public:
     float DownloadedMegabytes = 0.0F; // 1 MB = 1000000 bytes
 
     // The nine values of `text`, or BadData when fewer than nine values are there or one is not a
-    // number (values 1-8: optional "-" and decimal digits in 32-bit range; value 9: a decimal
+    // number (values 1-8: whole numbers in 32-bit range, as "-" and digits or as a decimal without
+    // a fraction such as "3.0"; value 9: a decimal
     // number, also without a digit before the mark and with an exponent). Values after the ninth
     // are ignored.
     static Expected<UsageStats> parse(std::string_view text);
@@ -70,10 +71,11 @@ public:
     // Writes the nine values to `file` atomically. Fails with WriteFailed; the old file then stays.
     Expected<void> write(const std::filesystem::path& file) const;
 
-    // Notes the start of the run from `clock` (time of day and monotonic time).
+    // Notes the start of the run on the monotonic clock of `clock`.
     void noteRunStart(const Clock& clock);
-    // Seconds elapsed since noteRunStart, from the time of day, adding 86400 for each midnight
-    // passed (the number of midnights is taken from the monotonic clock). 0 before noteRunStart.
+    // Seconds elapsed since noteRunStart on the monotonic clock, so a run across midnight counts
+    // its real time and a daylight-saving change or a clock step counts nothing. 0 before
+    // noteRunStart.
     double elapsedSeconds(const Clock& clock) const;
     // The stored total plus the time of this run; a half second goes to the even neighbour.
     TotalTime totalTime(const Clock& clock) const;
@@ -98,8 +100,7 @@ public:
     static Expected<void> addDownload(const std::filesystem::path& file, std::int64_t bytes);
 
 private:
-    std::optional<double> m_runStartOfDay;
-    std::int64_t m_runStartMonotonicMs = 0;
+    std::optional<std::int64_t> m_runStartMonotonicMs; // set by noteRunStart
 };
 
 struct UsageStats::PartialRead

@@ -72,6 +72,7 @@ TEST_F(UsageStatsFile, DamagedFilesAreResetToNineZeros)
         {"fraction in a count", "1.5\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n"},
         // beyond 32 bits
         {"count too big", "4294967296\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"},
+        {"decimal count too big", "2147483648.0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"},
         {"ninth not a number", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\nx\r\n"},
         {"ninth out of range", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n1e400\r\n"},
         {"ninth inf", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\ninf\r\n"},
@@ -110,6 +111,10 @@ TEST_F(UsageStatsFile, ReaderAcceptsTheFormsOfTheFile)
          {-1, 0, 0, 0, 0, 0, 0, -7, -1.25}},
         // a comma between values on one line, blanks before values, LF line ends
         {"commas and blanks", "1, 2,3\n  4\n5,6,7,8,9", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        // counts written by a program that writes every number with a decimal part
+        {"whole numbers as decimals",
+         "3.0\r\n2.\r\n1.5E1\r\n-4.00\r\n0.0\r\n0\r\n0\r\n2147483647.0\r\n1\r\n",
+         {3, 2, 15, -4, 0, 0, 0, 2147483647, 1}},
         // values after the ninth are not looked at
         {"extra values",
          "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nrubbish\r\n",
@@ -161,7 +166,7 @@ TEST(UsageStats, TotalTimeAddsTheRunRoundingHalvesToEven)
     }
 }
 
-TEST(UsageStats, ElapsedTimeCountsEveryMidnight)
+TEST(UsageStats, ElapsedTimeIsTheMonotonicTimeWhateverTheTimeOfDayDoes)
 {
     struct Case
     {
@@ -173,10 +178,16 @@ TEST(UsageStats, ElapsedTimeCountsEveryMidnight)
     };
     const Case cases[] = {
         {"23:59:50 to 00:00:10", 86390, 10, 20, 20},
-        // a clock whose monotonic part did not move still sees the midnight
-        {"midnight, time of day only", 86390, 10, 0, 20},
         {"two midnights", 86390, 10, 2 * 86400 + 20, 2 * 86400 + 20},
         {"same day", 100, 160, 60, 60},
+        // 02:59:30 summer time, one minute later 02:00:30 winter time: no day added
+        {"daylight saving back", 3 * 3600 - 30, 2 * 3600 + 30, 60, 60},
+        // 01:59:30, one minute later 03:00:30: no hour added
+        {"daylight saving forward", 2 * 3600 - 30, 3 * 3600 + 30, 60, 60},
+        // set back by 2 s one second after the start: no day added, the second counts
+        {"clock stepped back 2 s", 36000, 35999, 1, 1},
+        {"clock stepped back across midnight", 5, 86398, 3, 3},
+        {"clock set forward a day", 36000, 36010, 10, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
