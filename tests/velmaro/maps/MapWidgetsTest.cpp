@@ -200,6 +200,23 @@ void MapWidgetsTest::clickAndToolTipGiveTheDegreesUnderThePointer()
     QTest::mouseClick(&picture, Qt::RightButton, Qt::NoModifier, roma);
     QCOMPARE(clicked.count(), 1);
 
+    // A press whose release never arrives (a message box took the pointer) ends at the next
+    // move without the button, so the local map is not held for ever.
+    QSignalSpy finished(&picture, &MapPicture::dragFinished);
+    QSignalSpy dragged(&picture, &MapPicture::positionDragged);
+    QTest::mousePress(&picture, Qt::LeftButton, Qt::NoModifier, roma);
+    QVERIFY(picture.isDragging());
+    QMouseEvent moved(QEvent::MouseMove, QPointF(roma + QPoint(3, 3)),
+                      picture.mapToGlobal(QPointF(roma + QPoint(3, 3))), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&picture, &moved);
+    QVERIFY(!picture.isDragging());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(dragged.count(), 0);
+    QTest::mouseRelease(&picture, Qt::LeftButton, Qt::NoModifier, roma);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(clicked.count(), 2);
+
     const auto geo = picture.geoAt(roma);
     const QString expected = u"Latitudine %1 - Longitudine %2"_s.arg(
         QString::fromStdString(velmaro::maps::coordinateText(geo->latDeg)),

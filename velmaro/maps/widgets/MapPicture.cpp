@@ -97,6 +97,10 @@ void MapPicture::mouseMoveEvent(QMouseEvent* event)
         if (const auto geo = geoIn(*m_dragView, event->position().toPoint())) {
             emit positionDragged(geo->latDeg, geo->lonDeg);
         }
+    } else if (m_dragView) {
+        // The release went elsewhere (a box took the pointer meanwhile): the drag is over.
+        m_dragView.reset();
+        emit dragFinished();
     }
     if (QToolTip::isVisible()) {
         const QString text = toolTipAt(event->position().toPoint());
