@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -40,19 +41,13 @@ std::vector<std::int16_t> neededPeriods(int periodYears)
     return {};
 }
 
+// The return period a TR text gives; 0 for anything but a whole number of years.
 std::int16_t periodOf(const std::string& text)
 {
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return 0;
-        }
-        value = value * 10 + (c - '0');
-        if (value > 32767) {
-            return 0;
-        }
-    }
-    return static_cast<std::int16_t>(value);
+    std::int16_t value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && stop == end && value >= 0 ? value : std::int16_t{0};
 }
 
 // Printed at twice the screen's DPI, so lines and labels stay sharp on paper.
