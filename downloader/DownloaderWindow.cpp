@@ -304,12 +304,13 @@ void DownloaderWindow::rejectDownload()
     // Nothing unchecked is installed or left to be installed later; the product runs as it was.
     m_timer1->stop();
     unsetCursor();
-    showDownloadError();
+    // Removed before the message, which the user may answer by ending the program.
     for (const QString& file : {m_download, m_smallFile}) {
         if (!file.isEmpty()) {
             QFile::remove(file);
         }
     }
+    showDownloadError();
     const QString installed =
         QDir(m_setup.programFolder).filePath(ProductTable::installedFileName(m_productName));
     (void)m_services.launcher.startDetached(installed, {});

@@ -222,11 +222,19 @@ TEST(DownloaderEndToEnd, InstallsNothingUnchecked)
             installation.server.remove(installation.release.manifestPath());
         }
         InProcessDownloader downloader(installation);
+        // The user may end Downloader at the message: no download may wait beside it.
+        QStringList leftAtTheMessage;
+        downloader.dialogs.setHandler([&](const FakeDialogs::Message&) {
+            leftAtTheMessage =
+                installation.folder.entries().filter(u".tmp"_s) + installation.folder.workEntries();
+            return velmaro::common::gui::Dialogs::Answer::Ok;
+        });
         ASSERT_TRUE(downloader.run());
 
         ASSERT_EQ(downloader.dialogs.count(), 1);
         EXPECT_EQ(downloader.dialogs.messages()[0].text,
                   u"Si è verificato un errore durante la procedura di download"_s);
+        EXPECT_EQ(leftAtTheMessage, QStringList());
         const TestProgramFolder& folder = installation.folder;
         EXPECT_EQ(folder.read(u"Velmaro.exe"_s), installation.oldVersion);
         EXPECT_FALSE(folder.exists(u"Velmaro.exe.bak"_s));
