@@ -210,6 +210,9 @@ TEST(ExportCliIslandTest, TheIslandAndItsGroupAreNamedInTheWorkbookAndTheReport)
     if (text.exitCode != 0) {
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     }
+    // On the first page, in the site's lines.
+    const std::string firstPage = text.out.substr(0, text.out.find('\f'));
+    EXPECT_NE(firstPage.find("Isola"), std::string::npos);
     for (const char* part : {"Valori costanti per l'isola", "Tonda, gruppo D",
                              "Valori tabulati del gruppo D", "475"}) {
         EXPECT_NE(text.out.find(part), std::string::npos) << "missing: " << part;

@@ -296,6 +296,10 @@ std::vector<std::pair<QString, QString>> siteRows(const ReportData& data)
     if (!data.region.empty()) {
         rows.push_back({u"Regione"_s, text(data.region)});
     }
+    if (data.source == ValueSource::Island) {
+        rows.push_back(
+            {u"Isola"_s, u"%1, gruppo %2"_s.arg(text(data.island), text(data.islandGroup))});
+    }
     rows.push_back({u"Latitudine [°]"_s, orDash(data.latitude)});
     rows.push_back({u"Longitudine [°]"_s, orDash(data.longitude)});
     if (!data.datum.empty()) {
