@@ -3,6 +3,7 @@
 #include "common/DecimalText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -16,7 +17,8 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Cuts the plain number text `s` to the display rule of the result boxes.
+// Cuts the plain number text `s` to the display rule of the result boxes; composed in place and
+// copied out once, a batch writes millions of these.
 std::string displayText(double value, std::string_view s)
 {
     if (value == 0.0) {
@@ -25,27 +27,37 @@ std::string displayText(double value, std::string_view s)
     const bool negative = value < 0.0;
     const std::size_t width = negative ? 6 : 5;
     const std::size_t minimum = negative ? 4 : 3;
-    std::string out;
+    std::array<char, 96> out;
+    std::size_t size = 0;
+    const auto put = [&](std::string_view text) {
+        const std::size_t n = std::min(text.size(), out.size() - size);
+        std::copy_n(text.data(), n, out.data() + size);
+        size += n;
+    };
     const std::size_t ePos = s.find('E');
     if (ePos != std::string_view::npos) {
-        out.append(s.substr(0, std::min(ePos, width)));
-        out.append(s.substr(ePos));
+        put(s.substr(0, std::min(ePos, width)));
+        put(s.substr(ePos));
     } else {
-        out.append(s);
+        put(s);
         const std::size_t point = s.find('.');
         if (point != std::string_view::npos) {
-            const auto n = static_cast<std::size_t>(
-                Max(static_cast<double>(width), static_cast<double>(point)));
-            out.resize(n, '0');
+            const auto n =
+                std::min(out.size() - 2, static_cast<std::size_t>(Max(static_cast<double>(width),
+                                                                      static_cast<double>(point))));
+            if (n > size) {
+                std::fill(out.data() + size, out.data() + n, '0');
+            }
+            size = n;
         }
-        if (out.size() < minimum) {
-            out.append(".0");
+        if (size < minimum) {
+            put(".0");
         }
     }
-    if (!out.empty() && out.back() == '.') {
-        out.pop_back();
+    if (size > 0 && out[size - 1] == '.') {
+        --size;
     }
-    return out;
+    return std::string(out.data(), size);
 }
 
 } // namespace
