@@ -95,9 +95,25 @@ std::optional<Decimal> toDecimalExactly(double value, int precision)
         d.negative = (bits >> 63U) != 0;
         d.exponent = exponent;
         auto whole = static_cast<std::uint64_t>(q);
-        for (int i = precision - 1; i >= 0; --i) {
-            d.digitBuffer[static_cast<std::size_t>(i)] = static_cast<char>('0' + whole % 10U);
-            whole /= 10U;
+        // Two digits per division, from the last one back.
+        static constexpr std::array<char, 200> kPairs = [] {
+            std::array<char, 200> pairs{};
+            for (std::size_t n = 0; n < 100; ++n) {
+                pairs[2 * n] = static_cast<char>('0' + n / 10);
+                pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
+            }
+            return pairs;
+        }();
+        auto i = static_cast<std::size_t>(precision);
+        while (i >= 2) {
+            const auto pair = static_cast<std::size_t>(whole % 100U);
+            whole /= 100U;
+            i -= 2;
+            d.digitBuffer[i] = kPairs[2 * pair];
+            d.digitBuffer[i + 1] = kPairs[2 * pair + 1];
+        }
+        if (i == 1) {
+            d.digitBuffer[0] = static_cast<char>('0' + whole);
         }
         d.count = static_cast<std::size_t>(precision);
         while (d.count > 1 && d.digitBuffer[d.count - 1] == '0') {
@@ -150,18 +166,6 @@ Decimal toDecimal(double value, int precision)
 }
 
 } // namespace
-
-void DecimalText::append(std::string_view text)
-{
-    text.copy(m_data.data() + m_size, text.size());
-    m_size += text.size();
-}
-
-void DecimalText::append(std::size_t count, char c)
-{
-    std::fill_n(m_data.data() + m_size, count, c);
-    m_size += count;
-}
 
 DecimalText::DecimalText(double value, int significantDigits, char mark)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -23,8 +24,16 @@ public:
 
 private:
     void push(char c) { m_data[m_size++] = c; }
-    void append(std::string_view text);
-    void append(std::size_t count, char c);
+    void append(std::string_view text)
+    {
+        text.copy(m_data.data() + m_size, text.size());
+        m_size += text.size();
+    }
+    void append(std::size_t count, char c)
+    {
+        std::fill_n(m_data.data() + m_size, count, c);
+        m_size += count;
+    }
 
     std::array<char, 64> m_data; // only the first m_size are set
     std::size_t m_size = 0;
