@@ -18,6 +18,7 @@
 
 #include "common/ReleaseManifest.h"
 #include "common/Signature.h"
+#include "common/platform/ProgramEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -39,7 +40,7 @@ using namespace velmaro::common;
 
 void print(FILE* stream, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputs(text.toUtf8().constData(), stream);
     std::fputc('\n', stream);
 }
 
@@ -323,6 +324,8 @@ int checkManifest(const QString& publicKeyArgument, const QString& manifestFile,
 
 int main(int argc, char** argv)
 {
+    // Messages go out as UTF-8; the console shows them as such (Windows: its code page is set).
+    velmaro::common::platform::useUtf8Console();
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() == 2 && args[0] == u"keygen"_s) {

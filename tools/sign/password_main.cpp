@@ -6,6 +6,7 @@
 // The password is never taken from the command line and never printed.
 
 #include "common/Settings.h"
+#include "common/platform/ProgramEnvironment.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -28,7 +29,7 @@ using namespace velmaro::common;
 
 void print(FILE* stream, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputs(text.toUtf8().constData(), stream);
     std::fputc('\n', stream);
 }
 
@@ -136,6 +137,8 @@ int check(const QString& user)
 
 int main(int argc, char** argv)
 {
+    // Messages go out as UTF-8; the console shows them as such (Windows: its code page is set).
+    velmaro::common::platform::useUtf8Console();
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (!args.isEmpty() && args.size() <= 2 && args[0] == u"set"_s) {
