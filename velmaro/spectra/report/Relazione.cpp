@@ -346,8 +346,12 @@ void writeContent(PageWriter& page, QPainter& painter, const ReportData& data)
     if (hasMaps) {
         page.heading(u"Posizione del sito"_s, 190.0);
         page.block(180.0, [&](const QRectF& area) { paintMaps(painter, area, data); });
-        page.paragraph(u"A sinistra il reticolo di riferimento e il sito (in rosso); a destra i "
-                       u"dintorni del sito con i quattro nodi usati."_s);
+        page.paragraph(
+            data.source == ValueSource::Island
+                ? u"A sinistra il reticolo di riferimento e il sito (in rosso); a destra "
+                  u"l'isola e il sito."_s
+                : u"A sinistra il reticolo di riferimento e il sito (in rosso); a destra i "
+                  u"dintorni del sito con i quattro nodi usati."_s);
     }
 
     const SiteConditions& c = data.spectra.conditions;

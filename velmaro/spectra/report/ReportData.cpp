@@ -57,6 +57,7 @@ void drawMaps(ReportData& data,
               const engine::HazardGrid& grid,
               const catalogue::Catalogue& catalogue,
               const engine::SiteOutput& output,
+              const engine::Island* island,
               maps::MapRenderer* shared)
 {
     maps::MapSurface surface;
@@ -70,7 +71,8 @@ void drawMaps(ReportData& data,
         renderer.setSurface(surface);
     }
     maps::MapView view;
-    renderer.Draw(view, {grid, catalogue, output.site, output.nearestCode});
+    renderer.Draw(view,
+                  {grid, catalogue, output.site, output.nearestCode, nullptr, nullptr, island});
     data.gridMap = renderer.picture1();
     data.localMap = renderer.picture2();
 }
@@ -280,7 +282,10 @@ common::Expected<ReportData> gatherReportData(engine::SiteComputer& computer,
     }
 
     if (request.catalogue != nullptr) {
-        drawMaps(data, grid, *request.catalogue, first, request.mapRenderer);
+        // On an island the local map shows its outline, as in the window.
+        const engine::Island* island =
+            first.islandIndex ? &computer.islands().islands()[*first.islandIndex] : nullptr;
+        drawMaps(data, grid, *request.catalogue, first, island, request.mapRenderer);
     }
 
     auto checksum = cachedFileChecksum(request.databaseFile);

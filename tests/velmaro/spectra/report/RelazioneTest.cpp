@@ -226,6 +226,20 @@ TEST_F(ReportFixture, IslandSiteShowsItsGroupsValues)
     EXPECT_EQ(data->islandTabulated[2][0].ag, static_cast<float>(kIslandAg[6]));
     EXPECT_NEAR(data->states[2].hazard.agG, 0.22, 1e-7) << "SLV at TR 475";
 
+    // With the maps, the local one shows the island's light fill, as the window does.
+    const velmaro::catalogue::Catalogue catalogue = velmaro::catalogue::loadCatalogue(database());
+    ReportRequest withMaps = request();
+    withMaps.catalogue = &catalogue;
+    auto mapped = gatherReportData(computer, siteAt("42.02", "13.22"), withMaps);
+    ASSERT_TRUE(mapped.has_value()) << mapped.error().detail;
+    int filled = 0;
+    for (int y = 0; y < mapped->localMap.height(); ++y) {
+        for (int x = 0; x < mapped->localMap.width(); ++x) {
+            filled += mapped->localMap.pixel(x, y) == qRgb(0xF0, 0xE8, 0xD0) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(filled, 1000);
+
     const std::filesystem::path pdf = folder() / "Isola.pdf";
     ASSERT_TRUE(writeRelazione(*data, pdf).has_value());
     const std::string text = pdfText(pdf);
