@@ -34,6 +34,8 @@ SARDINIA = [  # TR: ag [g/10], F0, Tc*
     (0.5, 2.88, 0.34), (0.603, 2.98, 0.372), (0.747, 3.09, 0.401)]
 CU_FACTOR = {"I ": 0.7, "II": 1.0, "III": 1.5, "IV": 2.0}
 PVR_TEXT = {"SLO": "81%", "SLD": "63%", "SLV": "10%", "SLC": "5%"}
+# A site whose single-precision distance to its nearest node is exactly 100 km.
+EXACTLY_100_KM = ("35.6743297", "15.1059219")
 LIMIT_STATES = ["SLO", "SLD", "SLV", "SLC"]
 # (VN, CU) pairs that give every kind of period: raised to 30, tabulated, bracketed, lowered.
 SITUATIONS = [("50", "II"), ("50", "I "), ("50", "IV"), ("100", "I "), ("100", "III"),
@@ -656,6 +658,13 @@ def check(args, needed):
 
     # 2. typed coordinates
     sites = typed_sites(grid, islands, rng, args.typed, args.nodes, args.per_island)
+    # 100 km exactly from node 52085, the southernmost: the node is not shown, values are
+    sites.append(EXACTLY_100_KM)
+    probe = grid.nearest4(f32(float(EXACTLY_100_KM[0]) / 180 * PI),
+                          f32(float(EXACTLY_100_KM[1]) / 180 * PI))
+    if not probe or probe[0][0] != 100.0:
+        print("note: the 100 km probe is %r km from its nearest node with this grid" %
+              (probe[0][0] if probe else None))
     inputs, mine = [], []
     for idx, (lat, lon) in enumerate(sites):
         region = "Sardegna" if idx % 23 == 0 else ""
