@@ -309,6 +309,20 @@ TEST_F(CliOnFixture, Wgs84CoordinatesAreConvertedAndNamed)
     const RunResult bad = cli({"--lat", "42", "--lon", "13", "--datum", "wgs84"});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_EQ(bad.err.rfind("velmaro-cli: --datum \"wgs84\" is not ED50 or WGS84", 0), 0U);
+
+    // A batch converts every row, as the one-site command does, whichever the decimal mark.
+    const RunResult batch = cli(
+        {"batch", "--datum", "WGS84", "--format", "csv"},
+        "lat,lon,vn,cu,limit_state\n42.354,13.392,50,II,SLV\n\"42,354\",\"13,392\",50,II,SLV\n");
+    ASSERT_EQ(batch.exitCode, 0) << batch.err;
+    const std::vector<Row> rows = csvRows(batch.out);
+    ASSERT_EQ(rows.size(), 2U);
+    for (const Row& row : rows) {
+        expectFields(row, {{"datum", "WGS84"},
+                           {"ed50_lat", "42.354973"},
+                           {"distance_km", wgs84.at("distance_km")},
+                           {"ag_ms2", wgs84.at("ag_ms2")}});
+    }
 }
 
 TEST_F(CliOnFixture, BadArgumentsExitWithTwoAndOneLine)

@@ -30,7 +30,8 @@ namespace velmaro::cli {
 namespace {
 
 const std::string kHelp =
-    "Usage: velmaro-cli batch [FILE] [--database PATH] [--format csv|jsonl|table] [--jobs N]\n"
+    "Usage: velmaro-cli batch [FILE] [--database PATH] [--datum ED50|WGS84]\n"
+    "                         [--format csv|jsonl|table] [--jobs N]\n"
     "\n"
     "Computes many sites: reads a CSV file (RFC 4180, UTF-8, with a header line), or standard\n"
     "input when FILE is \"-\" or left out, and writes one result per row. The header names the\n"
@@ -43,6 +44,8 @@ const std::string kHelp =
     "status is then 3.\n"
     "\n"
     "  --database PATH   database file (default: Database.mdb beside the program)\n"
+    "  --datum D         ED50 (default) or WGS84: the datum of every row's coordinates, also of\n"
+    "                    a municipality's; WGS84 is converted to the grid's ED50 first\n"
     "  --format FORMAT   csv (default), jsonl or table\n"
     "  --jobs N          rows computed on N threads (default: one per core, at most 32); the\n"
     "                    results keep the input's order (the table is computed on one thread)\n";
@@ -63,6 +66,7 @@ struct Layout
     std::array<int, kFieldCount> position{-1, -1, -1, -1, -1, -1, -1};
     bool byMunicipality = false;
     std::size_t fieldCount = 0;
+    engine::Datum datum = engine::Datum::Ed50; // of every row's coordinates (--datum)
 };
 
 common::Expected<Layout> layoutOf(const tools::CsvRecord& header)
@@ -471,6 +475,7 @@ private:
             m_lastSite->longitude.assign(field(kLon));
             m_lastSite->region.assign(field(kRegion));
         }
+        m_lastSite->datum = layout.datum;
         assignSiteInput(m_input, *m_lastSite, *vn, *cu, *limitState);
         const engine::SiteOutput output = m_computer->Calcola(m_input);
         char rowText[16];
@@ -598,7 +603,7 @@ std::optional<int> jobsFromText(std::string_view text)
 
 int run(CommandContext& context)
 {
-    std::vector<OptionSpec> specs{{"--database"}, {"--format"}, {"--jobs"}};
+    std::vector<OptionSpec> specs{{"--database"}, {"--format"}, {"--jobs"}, {"--datum"}};
     auto parsed = parseArguments(context.arguments, specs);
     if (!parsed) {
         return failBadArguments(context, parsed.error().detail);
@@ -624,6 +629,13 @@ int run(CommandContext& context)
                                                  + std::to_string(kMaxJobs));
         }
         jobs = *chosen;
+    }
+    std::optional<engine::Datum> datum = engine::Datum::Ed50;
+    if (const auto text = parsed->value("--datum")) {
+        datum = engine::datumFromText(*text);
+        if (!datum) {
+            return failBadArguments(context, "--datum \"" + *text + "\" is not ED50 or WGS84");
+        }
     }
     const auto database = databaseFileFrom(*parsed, context.programFolder);
     if (!database) {
@@ -656,6 +668,7 @@ int run(CommandContext& context)
     if (!layout) {
         return failBadArguments(context, inputName + ": " + layout.error().detail);
     }
+    layout->datum = *datum;
 
     auto session = SiteSession::open(*database);
     if (!session) {
