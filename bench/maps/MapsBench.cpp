@@ -150,6 +150,34 @@ void redrawForNewSurface(benchmark::State& state)
     }
 }
 
+// Both maps with the local map zoomed out by range(0) (4: the most the window allows) around
+// its middle, the site moving as while dragged.
+void zoomedOutRedraw(benchmark::State& state)
+{
+    const Data* d = data();
+    if (d == nullptr) {
+        state.SkipWithError("no real data");
+        return;
+    }
+    velmaro::maps::MapRenderer renderer(surface());
+    velmaro::maps::MapView view;
+    const velmaro::engine::SiteOutput& site = d->keystrokes.back();
+    renderer.Draw(view, sceneOf(*d, site));
+    const velmaro::maps::PictureSize area = renderer.surface().picture2;
+    const velmaro::maps::MapView zoomed =
+        velmaro::maps::zoomedAround(*renderer.picture2View(), static_cast<double>(state.range(0)),
+                                    area.widthTwips / 2.0, area.heightTwips / 2.0);
+    std::size_t key = 0;
+    for (auto _ : state) {
+        const velmaro::engine::SiteOutput& out =
+            d->keystrokes[d->keystrokes.size() - 2 + key++ % 2];
+        velmaro::maps::MapScene scene = sceneOf(*d, out);
+        scene.localView = &zoomed;
+        renderer.Draw(view, scene);
+        benchmark::DoNotOptimize(renderer.picture2().constBits());
+    }
+}
+
 // The start-up's first drawing, which also builds everything the renderer keeps.
 void firstDraw(benchmark::State& state)
 {
@@ -170,6 +198,7 @@ void firstDraw(benchmark::State& state)
 } // namespace
 
 BENCHMARK(firstDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(zoomedOutRedraw)->ArgName("zoom")->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(fullRedraw)->ArgName("size")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(redrawForNewSurface)
     ->ArgNames({"size", "ratio"})

@@ -572,12 +572,12 @@ void MapWidgetsTest::theWheelZoomsTheLocalMapAroundThePointerUntilReset()
     QTest::mouseClick(map2, Qt::LeftButton, Qt::NoModifier, pointer);
     QVERIFY(*map2->view() == closer);
 
-    // Far out it stops at sixteen times the standard window.
+    // Far out it stops at four times the standard window.
     for (int notch = 0; notch < 30; ++notch) {
         turnWheel(map2, pointer, -120);
     }
-    QVERIFY(map2->view()->DegPerTwip <= standard.DegPerTwip * 16.0F * 1.0001F);
-    QVERIFY(map2->view()->DegPerTwip > standard.DegPerTwip * 8.0F);
+    QVERIFY(map2->view()->DegPerTwip <= standard.DegPerTwip * 4.0F * 1.0001F);
+    QVERIFY(map2->view()->DegPerTwip > standard.DegPerTwip * 3.0F);
 
     // A double click returns to the window around the site the click left.
     QTest::mouseDClick(map2, Qt::LeftButton, Qt::NoModifier, pointer);

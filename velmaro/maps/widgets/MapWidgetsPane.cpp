@@ -176,8 +176,8 @@ void MapWidgetsPane::zoomLocalMap(QPoint position, double notches)
         zoomedAround(*shown, std::pow(kZoomPerNotch, notches), (position.x() + 0.5) * twipsPerPixel,
                      (position.y() + 0.5) * twipsPerPixel);
     if (m_defaultScale) {
-        const double least = static_cast<double>(*m_defaultScale) / kMostZoom;
-        const double most = static_cast<double>(*m_defaultScale) * kMostZoom;
+        const double least = static_cast<double>(*m_defaultScale) / kMostZoomIn;
+        const double most = static_cast<double>(*m_defaultScale) * kMostZoomOut;
         if (zoomed.DegPerTwip < least || zoomed.DegPerTwip > most) {
             return; // as far as it goes
         }

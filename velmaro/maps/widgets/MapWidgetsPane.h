@@ -46,10 +46,11 @@ public:
     // The view the user zoomed the local map to; nothing at the default window.
     const std::optional<MapView>& localZoom() const { return m_localZoom; }
 
-    // How much one notch of the wheel scales the local map, and the most it zooms in or out
-    // from the default window.
+    // How much one notch of the wheel scales the local map, and the most it zooms in and out
+    // from the default window (further out the map would take longer than a drag step may).
     static constexpr double kZoomPerNotch = 0.8;
-    static constexpr double kMostZoom = 16.0;
+    static constexpr double kMostZoomIn = 16.0;
+    static constexpr double kMostZoomOut = 4.0;
 
 private:
     void typeSite(double latDeg, double lonDeg);
