@@ -164,10 +164,13 @@ MunicipalitySearch::MunicipalitySearch(const Catalogue& catalogue,
 
 std::vector<std::string> MunicipalitySearch::find(std::string_view typed, std::size_t limit) const
 {
-    const std::string key = searchKey(typed);
-    if (key.find_first_not_of(' ') == std::string::npos || limit == 0) {
+    std::string key = searchKey(typed);
+    const std::size_t first = key.find_first_not_of(' ');
+    if (first == std::string::npos || limit == 0) {
         return {};
     }
+    // Blanks around a pasted name are not part of what is looked for.
+    key = key.substr(first, key.find_last_not_of(' ') + 1 - first);
     struct Match
     {
         Fit fit;

@@ -71,6 +71,9 @@ TEST(MunicipalitySearch, FindsAPartAnywhereIgnoringCaseAndAccentsBestFirst)
         {"aquila", {"L'Aquila (AQ)", "Aquila d'Arroscia (IM)"}},
         {"AQUILA", {"L'Aquila (AQ)", "Aquila d'Arroscia (IM)"}},
         {"l\u2019aquila", {"L'Aquila (AQ)"}}, // the typographic apostrophe
+        // Blanks around a pasted name are not part of it.
+        {" aquila", {"L'Aquila (AQ)", "Aquila d'Arroscia (IM)"}},
+        {"aquila  ", {"L'Aquila (AQ)", "Aquila d'Arroscia (IM)"}},
         // Accents on either side; a whole word before the start of one.
         {"citta", {"Città di Castello (PG)", "Cittadella (PG)"}},
         {"CITTÀ DI", {"Città di Castello (PG)"}},
