@@ -593,6 +593,38 @@ def check_datum(report, cli, database):
     return n
 
 
+def check_wgs84_nodes(report, grid, cli, database, rng, count):
+    """A WGS84 site typed as a node's shown coordinates is about 130 m from the node in ED50, so
+    it is not the node itself: its values are the four nodes' weighted values at the converted
+    site (six decimals here; a last digit that a 1e-6 degree shift changes counts as equal)."""
+    for i in rng.sample(range(len(grid.code)), count):
+        lat, lon = short_single_text(grid.lat[i]), short_single_text(grid.lon[i])
+        cmd = [cli, "--lat", lat, "--lon", lon, "--datum", "WGS84", "--vn", "50", "--cu", "II",
+               "--limit-state", "SLV", "--format", "csv"]
+        if database:
+            cmd += ["--database", database]
+        got = list(csv.DictReader(io.StringIO(
+            subprocess.run(cmd, capture_output=True).stdout.decode())))
+        desc = "WGS84 node %d %s %s" % (grid.code[i], lat, lon)
+        report.rows += 1
+        if not got or not got[0]["ed50_lat"]:
+            report.add("datum", desc, "output", "", got[0]["note"] if got else "none")
+            continue
+        got = got[0]
+        mine, _ = compute(grid, None, got["ed50_lat"], got["ed50_lon"], "", "50", "II", "SLV")
+        for key in ("nearest_id", "distance_km", "ag_ms2", "F0", "Tc", "ag_g", "source"):
+            report.fields += 1
+            if got[key] == mine[key]:
+                continue
+            shifted = [compute(grid, None, "%.7f" % (float(got["ed50_lat"]) + a),
+                               "%.7f" % (float(got["ed50_lon"]) + b), "", "50", "II",
+                               "SLV")[0][key]
+                       for a in (-1e-6, 0, 1e-6) for b in (-1e-6, 0, 1e-6)]
+            why = "six-decimal rounding of the converted site" if got[key] in shifted else None
+            report.add("datum", desc, key, mine[key], got[key], why)
+    return count
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--data", required=True)
@@ -679,6 +711,7 @@ def check(args, needed):
 
     # 3. the datum
     n_datum = check_datum(report, args.cli, args.database)
+    n_datum += check_wgs84_nodes(report, grid, args.cli, args.database, rng, 16)
 
     print("crosscheck: %d municipalities (%d rows), %d typed sites (%d rows), %d datum points; "
           "%d rows, %d fields compared" % (len(munis), n_muni_rows, len(sites), n_typed_rows,
