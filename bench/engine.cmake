@@ -1,7 +1,7 @@
 # One site computation from texts to texts on the real grid, database access included.
 add_executable(engine_bench engine/SiteComputationBench.cpp)
 target_link_libraries(engine_bench PRIVATE
-    velmaro_build_options velmaro::engine velmaro::dbbuild benchmark::benchmark)
+    velmaro_build_options velmaro::engine velmaro_bench_support benchmark::benchmark)
 target_compile_definitions(engine_bench PRIVATE VELMARO_DATA_DIR="${VELMARO_DATA_DIR}")
 set_target_properties(engine_bench PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench" AUTOMOC OFF)

@@ -7,27 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "tools/dbbuild/DatabaseBuilder.h"
+#include "bench/support/RealDatabase.h"
 
 namespace {
 
 using namespace velmaro::engine;
 
-// The real database, built once into a temporary folder; empty when the data is missing.
+// The real database with the islands' tables; empty when the data has no island outlines.
 const std::filesystem::path& realDatabase()
 {
-    static const std::filesystem::path file = [] {
-        const std::filesystem::path data = VELMARO_DATA_DIR;
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / "velmaro-islands-bench";
-        std::filesystem::create_directories(folder);
-        std::filesystem::path out = folder / "Database.mdb";
-        if (!std::filesystem::exists(data / "island_outlines.csv")
-            || !velmaro::tools::buildDatabase(data, out)) {
-            return std::filesystem::path();
-        }
-        return out;
-    }();
+    static const std::filesystem::path file =
+        std::filesystem::exists(std::filesystem::path(VELMARO_DATA_DIR) / "island_outlines.csv")
+            ? velmaro::bench::realDatabase()
+            : std::filesystem::path();
     return file;
 }
 

@@ -17,28 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/dbbuild/DatabaseBuilder.h"
+#include "bench/support/RealDatabase.h"
 
 namespace {
 
 using namespace velmaro::engine;
 
-// The real database, built once into a temporary folder; empty when the data is missing.
-const std::filesystem::path& realDatabase()
-{
-    static const std::filesystem::path file = [] {
-        const std::filesystem::path data = VELMARO_DATA_DIR;
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / "velmaro-engine-bench";
-        std::filesystem::create_directories(folder);
-        std::filesystem::path out = folder / "Database.mdb";
-        if (!velmaro::tools::buildDatabase(data, out)) {
-            return std::filesystem::path();
-        }
-        return out;
-    }();
-    return file;
-}
+using velmaro::bench::realDatabase;
 
 const HazardGrid& realGrid()
 {

@@ -8,27 +8,14 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/dbbuild/DatabaseBuilder.h"
+#include "bench/support/RealDatabase.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace velmaro;
 
-// The real database, built once into a temporary folder; empty when the data is missing.
-const fs::path& realDatabase()
-{
-    static const fs::path file = [] {
-        const fs::path folder = fs::temp_directory_path() / "velmaro-export-bench";
-        fs::create_directories(folder);
-        const fs::path out = folder / "Database.mdb";
-        if (!fs::exists(out) && !tools::buildDatabase(fs::path(VELMARO_DATA_DIR), out)) {
-            return fs::path();
-        }
-        return out;
-    }();
-    return file;
-}
+using velmaro::bench::realDatabase;
 
 // The window after a site was typed: each selection of a limit state runs the computation.
 class EnginePanel final : public exporting::LimitStatePanel
@@ -76,7 +63,7 @@ void clickToFileWritten(benchmark::State& state)
     }
     const engine::HazardGrid grid = engine::loadHazardGrid(realDatabase());
     EnginePanel panel(grid, realDatabase());
-    const fs::path work = fs::temp_directory_path() / "velmaro-export-bench" / "work";
+    const fs::path work = realDatabase().parent_path() / "work";
     fs::remove_all(work);
     NoOpener opener;
     auto now = std::chrono::system_clock::now();

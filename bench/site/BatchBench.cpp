@@ -6,11 +6,10 @@
 #include <streambuf>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "bench/support/RealDatabase.h"
 #include "tools/cli/Commands.h"
-#include "tools/dbbuild/DatabaseBuilder.h"
 
 namespace {
 
@@ -18,21 +17,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kLimitStates[] = {"SLO", "SLD", "SLV", "SLC"};
 
-// The real database, built once into a temporary folder; empty when the data is missing.
-const fs::path& realDatabase()
-{
-    static const fs::path file = [] {
-        const fs::path folder =
-            fs::temp_directory_path() / ("velmaro-site-bench-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        const fs::path out = folder / "Database.mdb";
-        if (!velmaro::tools::buildDatabase(VELMARO_DATA_DIR, out)) {
-            return fs::path();
-        }
-        return out;
-    }();
-    return file;
-}
+using velmaro::bench::realDatabase;
 
 std::string csvField(const std::string& text)
 {
@@ -165,9 +150,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!realDatabase().empty()) {
-        std::error_code ignored;
-        fs::remove_all(realDatabase().parent_path(), ignored);
-    }
     return 0;
 }

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "tools/dbbuild/DatabaseBuilder.h"
+#include "bench/support/RealDatabase.h"
 
 namespace {
 
@@ -41,20 +41,15 @@ void spectraOf400Periods(benchmark::State& state)
 }
 BENCHMARK(spectraOf400Periods)->Unit(benchmark::kMicrosecond);
 
-// The real database, built once into a temporary folder; empty when the data is missing.
+// The real database, as old as an installed one, whose checksum is then worked out once.
 const std::filesystem::path& realDatabase()
 {
     static const std::filesystem::path file = [] {
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / "velmaro-spectra-bench";
-        std::filesystem::create_directories(folder);
-        const std::filesystem::path out = folder / "Database.mdb";
-        if (!velmaro::tools::buildDatabase(VELMARO_DATA_DIR, out)) {
-            return std::filesystem::path();
+        const std::filesystem::path& out = velmaro::bench::realDatabase();
+        if (!out.empty()) {
+            std::filesystem::last_write_time(out, std::filesystem::file_time_type::clock::now()
+                                                      - std::chrono::hours(1));
         }
-        // As old as an installed database, whose checksum is then worked out once.
-        std::filesystem::last_write_time(out, std::filesystem::file_time_type::clock::now()
-                                                  - std::chrono::hours(1));
         return out;
     }();
     return file;
