@@ -68,14 +68,23 @@ common::Expected<std::unique_ptr<DatumConverter>> DatumConverter::create()
 
 common::Expected<GeoDegrees> DatumConverter::wgs84ToEd50(GeoDegrees wgs84) const
 {
+    return convert(wgs84, false);
+}
+
+common::Expected<GeoDegrees> DatumConverter::ed50ToWgs84(GeoDegrees ed50) const
+{
+    return convert(ed50, true);
+}
+
+common::Expected<GeoDegrees> DatumConverter::convert(GeoDegrees position, bool forward) const
+{
     // The operation's axes are latitude, longitude in degrees, from ED50 to WGS84.
-    PJ_COORD in = proj_coord(wgs84.latitude, wgs84.longitude, 0.0, 0.0);
+    PJ_COORD in = proj_coord(position.latitude, position.longitude, 0.0, 0.0);
     proj_errno_reset(m_proj->operation);
-    const PJ_COORD out = proj_trans(m_proj->operation, PJ_INV, in);
+    const PJ_COORD out = proj_trans(m_proj->operation, forward ? PJ_FWD : PJ_INV, in);
     if (proj_errno(m_proj->operation) != 0 || !std::isfinite(out.v[0])
         || !std::isfinite(out.v[1])) {
-        return common::makeError(common::ErrorCode::BadData,
-                                 "PROJ cannot convert the position to ED50");
+        return common::makeError(common::ErrorCode::BadData, "PROJ cannot convert the position");
     }
     return GeoDegrees{out.v[0], out.v[1]};
 }

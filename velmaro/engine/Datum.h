@@ -38,10 +38,13 @@ public:
 
     // The ED50 position of a WGS84 one; BadData when PROJ cannot convert it.
     common::Expected<GeoDegrees> wgs84ToEd50(GeoDegrees wgs84) const;
+    // The WGS84 position of an ED50 one (the operation forwards); BadData as above.
+    common::Expected<GeoDegrees> ed50ToWgs84(GeoDegrees ed50) const;
 
 private:
     struct Proj;
     explicit DatumConverter(std::unique_ptr<Proj> proj);
+    common::Expected<GeoDegrees> convert(GeoDegrees position, bool forward) const;
     std::unique_ptr<Proj> m_proj;
 };
 

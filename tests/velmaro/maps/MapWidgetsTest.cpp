@@ -317,6 +317,21 @@ void MapWidgetsTest::clickingAMapTypesTheSiteAndComputesIt()
     QVERIFY(std::abs(w.text(2).toDouble() - 42.30) <= tolerance + 0.00005);
     QVERIFY(std::abs(w.text(1).toDouble() - 13.35) <= tolerance + 0.00005);
     QCOMPARE(w.text(6), u"1001"_s);
+
+    // Under WGS84 the click types the WGS84 texts of the place clicked, which is where the
+    // computation then puts the site: on the grid point, not 100 m beside it.
+    auto* datum = w.form->findChild<QComboBox*>(u"Datum"_s);
+    QVERIFY(datum != nullptr);
+    datum->setCurrentIndex(1);
+    emit datum->activated(1);
+    const auto clicked = map2->geoAt(corner); // ED50, as the map is drawn
+    QVERIFY(clicked.has_value());
+    QTest::mouseClick(map2, Qt::LeftButton, Qt::NoModifier, corner);
+    QCOMPARE(w.text(6), u"1001"_s);
+    QVERIFY(std::abs(w.text(2).toDouble() - clicked->latDeg) > 0.0005); // about 100 m apart
+    const double looked =
+        double(w.form->siteState().output.site.SiteLatitude) * 180 / 3.14159265358979;
+    QVERIFY(std::abs(looked - clicked->latDeg) < 0.0002);
 }
 
 void MapWidgetsTest::picturesFollowTheScreensPixelRatioAndDpi()

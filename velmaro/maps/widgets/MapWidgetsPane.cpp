@@ -196,6 +196,22 @@ void MapWidgetsPane::resetLocalMap()
 
 void MapWidgetsPane::typeSite(double latDeg, double lonDeg)
 {
+    // The maps lie in the grid's ED50; the boxes hold the datum the user chose.
+    if (m_window != nullptr && m_window->siteState().input.datum == engine::Datum::Wgs84) {
+        if (!m_datumConverter) {
+            auto made = engine::DatumConverter::create();
+            if (!made) {
+                return; // no position can be typed that means the place clicked
+            }
+            m_datumConverter = std::move(*made);
+        }
+        const auto wgs84 = m_datumConverter->ed50ToWgs84({latDeg, lonDeg});
+        if (!wgs84) {
+            return;
+        }
+        latDeg = wgs84->latitude;
+        lonDeg = wgs84->longitude;
+    }
     if (m_window != nullptr) {
         m_window->typeSite(QString::fromStdString(coordinateText(latDeg)),
                            QString::fromStdString(coordinateText(lonDeg)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velmaro/engine/Datum.h"
 #include "velmaro/maps/Coastline.h"
 #include "velmaro/maps/MapRenderer.h"
 #include "velmaro/maps/MapView.h"
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 namespace velmaro::maps::widgets {
@@ -74,6 +76,8 @@ private:
     std::optional<float> m_defaultScale; // the local map's scale at its default window
     QPointer<QWidget> m_resetButton;
     window::SiteWindow* m_window = nullptr; // from attach
+    // ED50 map positions to WGS84 texts, made at the first click under WGS84.
+    std::unique_ptr<engine::DatumConverter> m_datumConverter;
     const window::SiteWindow* m_lastWindow = nullptr;
     QPointer<QWidget> m_lastWindowWidget; // tells when the window has gone
 };
