@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
     libxlsxwriter-dev qtkeychain-qt6-dev libgtest-dev libgmock-dev libbenchmark-dev python3-pyftpdlib
     python3-openssl python3-cryptography fonts-dejavu-core qt6-translations-l10n
     libproj-dev proj-data xvfb xauth libreoffice-calc-nogui qt6-charts-dev libqt6opengl6-dev poppler-utils clang libclang-rt-14-dev zip unzip
-    mingw-w64 g++-mingw-w64-x86-64-posix)
+    mingw-w64 g++-mingw-w64-x86-64-posix clang-format)
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
