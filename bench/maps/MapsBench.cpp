@@ -3,11 +3,11 @@
 // the cached renderer, after a keystroke and after a resize or a new DPI, which redraw the layers
 // that do not depend on the site. Goal: 5 ms median for the cached one, at the window's default
 // size and at twice that.
+#include "tests/support/maps/MapPainters.h"
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/SiteComputation.h"
 #include "velmaro/maps/Coastline.h"
-#include "velmaro/maps/MapPainters.h"
 #include "velmaro/maps/MapRenderer.h"
 
 #include <QGuiApplication>

@@ -10,7 +10,8 @@
 
 namespace velmaro::maps {
 
-// Draws the two maps exactly as Draw and DrawLocal do, into pictures of its own, without redoing
+// Draws the two maps exactly as the plain full redraw does (Draw and DrawLocal, kept with the tests
+// as the reference), into pictures of its own, without redoing
 // what did not change between calls: the grid's extent, the municipalities' numbers, names and
 // widths and the whole-grid picture without the site are kept, and the local map draws only the
 // grid points and municipalities whose marks or labels can reach into its area.

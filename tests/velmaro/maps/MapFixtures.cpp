@@ -1,6 +1,6 @@
 #include "tests/velmaro/maps/MapFixtures.h"
 
-#include "velmaro/maps/MapPainters.h"
+#include "tests/support/maps/MapPainters.h"
 #include "velmaro/maps/MapRenderer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "velmaro/maps/MapPainters.h"
+#include "tests/support/maps/MapPainters.h"
 
 #include "tests/support/QStringPrinter.h"
 #include "tests/velmaro/maps/MapFixtures.h"

@@ -1,7 +1,7 @@
 #include "velmaro/maps/MapRenderer.h"
 
+#include "tests/support/maps/MapPainters.h"
 #include "tests/velmaro/maps/MapFixtures.h"
-#include "velmaro/maps/MapPainters.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
+#include "tests/support/maps/MapPainters.h"
 #include "tests/velmaro/maps/MapFixtures.h"
 #include "tests/velmaro/maps/RealData.h"
 #include "tests/velmaro/maps/RecordingDevice.h"
 #include "velmaro/maps/MapImages.h"
-#include "velmaro/maps/MapPainters.h"
 #include "velmaro/maps/MapRenderer.h"
 
 #include <QFontMetricsF>

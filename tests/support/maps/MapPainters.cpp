@@ -1,4 +1,4 @@
-#include "velmaro/maps/MapPainters.h"
+#include "tests/support/maps/MapPainters.h"
 
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
