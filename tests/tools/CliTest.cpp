@@ -587,6 +587,29 @@ TEST_F(CliOnFixture, BatchGivesOneResultPerRowAndGoesOnAfterBadRows)
     }
 }
 
+TEST_F(CliOnFixture, BatchQuotesFieldsOfLongLines)
+{
+    // Thousands of commas in one field: a line far longer than usual still reads back as written.
+    struct Case
+    {
+        const char* name;
+        std::string region;
+    };
+    const Case cases[] = {{"commas only", std::string(4096, ',')},
+                          {"commas among letters", "Lazio" + std::string(5000, ',') + "x"},
+                          {"no comma", std::string(5000, 'x')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult run = cli({"batch"}, "lat,lon,vn,cu,limit_state,region\n"
+                                             "42.354,13.392,50,II,SLV,\""
+                                                 + c.region + "\"\n");
+        EXPECT_EQ(run.exitCode, 0);
+        const std::vector<Row> rows = csvRows(run.out);
+        ASSERT_EQ(rows.size(), 1U);
+        expectFields(rows[0], {{"row", "1"}, {"region", c.region}, {"ag_g", "0.261"}});
+    }
+}
+
 TEST_F(CliOnFixture, BatchByMunicipalityFromAFileAsJsonLines)
 {
     const fs::path file = m_folder.path() / "sites.csv";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #if defined(__SSE2__)
@@ -238,16 +239,24 @@ LineBytes lineBytesOf(std::string_view text)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    int others = 0;
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        found.commas += static_cast<std::size_t>(__builtin_popcount(
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)))));
-        others |= _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+    __m128i others = _mm_setzero_si128();
+    while (i + 16 <= text.size()) {
+        // The commas are counted per byte lane (a match is -1) and added up every 255 blocks at
+        // most, so no lane overflows: no population count per block.
+        __m128i counts = _mm_setzero_si128();
+        for (int block = 0; block < 255 && i + 16 <= text.size(); ++block, i += 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, comma));
+            others = _mm_or_si128(others, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
+                                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, cr),
+                                                                    _mm_cmpeq_epi8(bytes, lf))));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        found.commas += static_cast<std::size_t>(_mm_cvtsi128_si32(sums))
+                        + static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
-    found.quoteOrLineEnd = others != 0;
+    found.quoteOrLineEnd = _mm_movemask_epi8(others) != 0;
 #endif
     for (; i < text.size(); ++i) {
         const char c = text[i];
@@ -255,6 +264,36 @@ LineBytes lineBytesOf(std::string_view text)
         found.quoteOrLineEnd = found.quoteOrLineEnd || c == '"' || c == '\r' || c == '\n';
     }
     return found;
+}
+
+// Copies `text` to `to` and gives the end: most fields are a few bytes, which two overlapping
+// loads of a fixed size copy without a call.
+char* copyShort(char* to, std::string_view text)
+{
+    const std::size_t n = text.size();
+    const char* from = text.data();
+    if (n >= 8 && n <= 16) {
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n < 4) {
+        for (std::size_t k = 0; k < n; ++k) {
+            to[k] = from[k];
+        }
+    } else {
+        std::memcpy(to, from, n);
+    }
+    return to + n;
 }
 
 } // namespace
@@ -286,8 +325,7 @@ void appendCsvLine(std::string& text, const ResultFields& record)
             && looksLikeFormula(field)) {
             *p++ = '\'';
         }
-        std::memcpy(p, field.data(), field.size());
-        p += field.size();
+        p = copyShort(p, field);
         // Quoted also for a blank at either end, so the item "I " reads back with its blank.
         blankAtAnEnd = blankAtAnEnd || field.front() == ' ' || field.back() == ' ';
     }
