@@ -38,6 +38,8 @@ QString copiedValuesText(const SiteState& site,
         u"Regione\t"_s + plain(site.input.regionText),
         u"Latitudine [DEG]\t"_s + number(site.input.latitudeText, mark),
         u"Longitudine [DEG]\t"_s + number(site.input.longitudeText, mark),
+        // Typed WGS84 coordinates give other values than the same numbers in ED50.
+        u"Datum\t"_s + plain(engine::datumDescription(site.output)),
         u"Vita nominale VN [anni]\t"_s + plain(site.input.nominalLife),
         u"Classe d'uso\t"_s + plain(site.input.useClass),
         u"Periodo di riferimento VR [anni]\t"_s + plain(site.output.referencePeriod),

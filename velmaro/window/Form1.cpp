@@ -838,7 +838,14 @@ void Form1::Calcola()
     for (const int box : {7, 8}) {
         m_text[box]->setText(m_text[box]->text().replace(u'.', mark));
     }
-    const QString note = fromStd(engine::emptyResultNote(m_output));
+    // Before any site is given (at start-up, or both boxes cleared) there is no error to report,
+    // only what to do.
+    const bool noSiteYet = m_text[1]->text().trimmed().isEmpty()
+                           && m_text[2]->text().trimmed().isEmpty()
+                           && m_output.emptyReason == engine::EmptyReason::InvalidCoordinate;
+    const QString note =
+        noSiteYet ? u"Nessun sito: scegliere un comune o digitare latitudine e longitudine"_s
+                  : fromStd(engine::emptyResultNote(m_output));
     m_siteNote->setText(note);
     m_siteNote->setToolTip(note);
     // Only the values that do not come from the grid shown above need saying where they come from.

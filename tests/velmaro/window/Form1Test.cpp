@@ -818,6 +818,7 @@ void Form1Test::copiaValoriPutsTheValuesWithTheLocalesDecimalMark()
                        u"Regione\tAbruzzo\n"
                        u"Latitudine [DEG]\t42,3498\n"
                        u"Longitudine [DEG]\t13,3995\n"
+                       u"Datum\tED50 (reticolo)\n"
                        u"Vita nominale VN [anni]\t50\n"
                        u"Classe d'uso\tII\n"
                        u"Periodo di riferimento VR [anni]\t50\n"
@@ -1116,6 +1117,10 @@ void Form1Test::italianAndDmsCoordinatesComputeAndBadOnesSayWhy()
     WindowRun run;
     QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
     QVERIFY(run.startUp());
+    // Before any site there is nothing wrong, only something to do.
+    const QString noSite =
+        u"Nessun sito: scegliere un comune o digitare latitudine e longitudine"_s;
+    QCOMPARE(noteOf(run), noSite);
     const auto typeSite = [&run](const QString& latitude, const QString& longitude) {
         run.text(2)->selectAll();
         run.type(2, latitude);
@@ -1153,6 +1158,13 @@ void Form1Test::italianAndDmsCoordinatesComputeAndBadOnesSayWhy()
     QTest::keyClick(run.text(1), Qt::Key_Shift);
     QVERIFY(noteOf(run).startsWith(u"Coordinata non valida: "_s));
     QCOMPARE(run.textOf(10), QString());
+    // One box emptied is a missing coordinate; both emptied is no site again.
+    run.text(2)->setText(QString());
+    QTest::keyClick(run.text(2), Qt::Key_Shift);
+    QVERIFY(noteOf(run).startsWith(u"Coordinata non valida: "_s));
+    run.text(1)->setText(QString());
+    QTest::keyClick(run.text(1), Qt::Key_Shift);
+    QCOMPARE(noteOf(run), noSite);
 }
 
 void Form1Test::hooksAreCalledAtTheirMoments()
