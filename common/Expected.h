@@ -6,15 +6,15 @@
 
 namespace velmaro::common {
 
-// What kind of failure happened; the detail in `Error` is for developers, never shown to users as is.
+// What kind of failure happened; the detail in `Error` is for developers, never shown to users.
 enum class ErrorCode {
-    NotFound,      // a file, table, column or row that is not there
-    BadData,       // content that cannot be read as what it should be
-    WriteFailed,   // a file or folder that cannot be written
-    ReadFailed,    // a file that exists but cannot be read
-    Busy,          // a component that refuses work while it is busy
-    Network,       // a transfer that failed
-    Verification,  // a size or signature that does not match
+    NotFound,     // a file, table, column or row that is not there
+    BadData,      // content that cannot be read as what it should be
+    WriteFailed,  // a file or folder that cannot be written
+    ReadFailed,   // a file that exists but cannot be read
+    Busy,         // a component that refuses work while it is busy
+    Network,      // a transfer that failed
+    Verification, // a size or signature that does not match
     InvalidArgument,
 };
 

@@ -37,7 +37,8 @@ TEST(ItemFile, SplitsAtCommasAndEveryKindOfLineEnd)
         {"after quote", "\"a\"xyz,b", {"a", "b"}},
         // the version file: label, description, then pairs
         {"version file",
-         "\"1.00.32 del 01/01/2014\",\"Nuovi dati, più comuni\"\r\n\"Database.mdb\",\"20140101\"\r\n",
+         "\"1.00.32 del 01/01/2014\",\"Nuovi dati, più "
+         "comuni\"\r\n\"Database.mdb\",\"20140101\"\r\n",
          {"1.00.32 del 01/01/2014", "Nuovi dati, più comuni", "Database.mdb", "20140101"}},
         // empty lines hold no value
         {"blank lines", "1\r\n\r\n\n2\r\n\r\n", {"1", "2"}},

@@ -10,9 +10,9 @@
 #include <string>
 
 using namespace velmaro::spectra;
+using velmaro::spectra::fixture::siteOn;
 using velmaro::test_support::readSpectraCsv;
 using velmaro::test_support::SpectrumColumns;
-using velmaro::spectra::fixture::siteOn;
 
 namespace {
 
