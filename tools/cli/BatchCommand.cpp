@@ -466,6 +466,7 @@ private:
                     return fail(chosen.error().detail);
                 }
                 m_lastSite = std::move(chosen.value());
+                m_inputHoldsSite = false;
             }
         } else {
             if (!m_lastSite) {
@@ -474,9 +475,15 @@ private:
             m_lastSite->latitude.assign(field(kLat));
             m_lastSite->longitude.assign(field(kLon));
             m_lastSite->region.assign(field(kRegion));
+            m_inputHoldsSite = false;
         }
         m_lastSite->datum = layout.datum;
-        assignSiteInput(m_input, *m_lastSite, *vn, *cu, *limitState);
+        if (m_inputHoldsSite) {
+            assignDesignSituation(m_input, *vn, *cu, *limitState);
+        } else {
+            assignSiteInput(m_input, *m_lastSite, *vn, *cu, *limitState);
+            m_inputHoldsSite = true;
+        }
         const engine::SiteOutput output = m_computer->Calcola(m_input);
         char rowText[16];
         const auto end = std::to_chars(rowText, rowText + sizeof rowText, number).ptr;
@@ -501,6 +508,7 @@ private:
     engine::SiteInput m_input;
     std::string m_lastComune;
     std::optional<ResolvedSite> m_lastSite; // rows of one municipality follow each other
+    bool m_inputHoldsSite = false;          // m_input has m_lastSite's texts and datum
 };
 
 // Threads that compute pieces: handed in in input order, taken back in the same order.

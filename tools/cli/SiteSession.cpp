@@ -158,10 +158,18 @@ void assignSiteInput(engine::SiteInput& input,
     input.longitudeText.assign(site.longitude);
     input.latitudeText.assign(site.latitude);
     input.regionText.assign(site.region);
+    input.datum = site.datum;
+    assignDesignSituation(input, vn, cu, limitState);
+}
+
+void assignDesignSituation(engine::SiteInput& input,
+                           std::string_view vn,
+                           std::string_view cu,
+                           std::string_view limitState)
+{
     input.nominalLife.assign(vn);
     input.useClass.assign(cu);
     input.limitState.assign(limitState);
-    input.datum = site.datum;
 }
 
 engine::SiteOutput SiteSession::compute(const ResolvedSite& site,

@@ -35,6 +35,12 @@ void assignSiteInput(engine::SiteInput& input,
                      std::string_view cu,
                      std::string_view limitState);
 
+// The three list texts alone, for a run at the site `input` already holds.
+void assignDesignSituation(engine::SiteInput& input,
+                           std::string_view vn,
+                           std::string_view cu,
+                           std::string_view limitState);
+
 // The grid, the catalogue and the site computation of one database file, as the window has them
 // after start-up. Not thread-safe.
 class SiteSession
