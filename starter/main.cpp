@@ -1,5 +1,6 @@
 #include "common/ProcessLauncher.h"
 #include "common/ProductTable.h"
+#include "common/ProgramStart.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
 #include "common/gui/QtTranslations.h"
@@ -7,20 +8,9 @@
 
 #include <QApplication>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#endif
-
 int main(int argc, char* argv[])
 {
-#ifdef Q_OS_UNIX
-    // The caller may end before us and close the output we inherited; a warning written there
-    // must not end the hand-over.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-    // Read once and removed, so no program started from here (a spreadsheet, a companion)
-    // inherits the password.
-    velmaro::common::takeUpdatePasswordFromEnvironment();
+    velmaro::common::prepareProgramProcess();
     QApplication app(argc, argv);
     velmaro::common::gui::installQtTranslations(QCoreApplication::applicationDirPath());
     const velmaro::common::StarterArguments call =

@@ -2,6 +2,7 @@
 #include "common/Clock.h"
 #include "common/PathText.h"
 #include "common/ProcessLauncher.h"
+#include "common/ProgramStart.h"
 #include "common/Settings.h"
 #include "common/gui/Dialogs.h"
 #include "common/gui/ProjectDialog.h"
@@ -17,18 +18,11 @@
 #include <QApplication>
 #include <QDir>
 
-#include <csignal>
 #include <filesystem>
 
 int main(int argc, char** argv)
 {
-#ifdef Q_OS_UNIX
-    // A peer or an inherited output that closed must not end the run.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-    // Read once and removed, so no program started from here (a spreadsheet, a companion)
-    // inherits the password.
-    velmaro::common::takeUpdatePasswordFromEnvironment();
+    velmaro::common::prepareProgramProcess();
     QApplication app(argc, argv);
     velmaro::common::gui::installQtTranslations(QCoreApplication::applicationDirPath());
     QApplication::setApplicationName(QStringLiteral("Velmaro"));
