@@ -2,6 +2,7 @@
 
 #include "common/Database.h"
 #include "tests/support/db/FixtureDatabase.h"
+#include "tests/velmaro/engine/RealDatabaseSuite.h"
 #include "velmaro/engine/Interpolation.h"
 #include "velmaro/engine/NearestPoints.h"
 #include "velmaro/engine/SiteComputation.h"
@@ -283,33 +284,10 @@ TEST(IslandMap, IndexedLookUpGivesTheReferenceAnswer)
 }
 
 // The real database: sites with the island they lie on, or none.
-class IslandsOnRealData : public testing::Test
+class IslandsOnRealData : public RealDatabaseSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const std::filesystem::path data = VELMARO_TEST_DATA_DIR;
-        if (!std::filesystem::exists(data / "island_outlines.csv")) {
-            return;
-        }
-        s_folder = std::make_unique<TempFolder>();
-        const auto file = s_folder->file("Database.mdb");
-        if (tools::buildDatabase(data, file)) {
-            s_file = file;
-            s_grid = std::make_unique<HazardGrid>(loadHazardGrid(file));
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        s_grid.reset();
-        s_folder.reset();
-    }
-    void SetUp() override
-    {
-        if (!s_grid) {
-            GTEST_SKIP() << "no island data in " << VELMARO_TEST_DATA_DIR;
-        }
-    }
+    static void SetUpTestSuite() { buildFromData("island_outlines.csv"); }
 
     // The coordinate texts of the comune with this ISTAT code, as the catalogue has them.
     static std::pair<std::string, std::string> comuneSite(const std::string& istat)
@@ -324,15 +302,7 @@ protected:
         }
         return {};
     }
-
-    static std::unique_ptr<TempFolder> s_folder;
-    static std::filesystem::path s_file;
-    static std::unique_ptr<HazardGrid> s_grid;
 };
-
-std::unique_ptr<TempFolder> IslandsOnRealData::s_folder;
-std::filesystem::path IslandsOnRealData::s_file;
-std::unique_ptr<HazardGrid> IslandsOnRealData::s_grid;
 
 TEST_F(IslandsOnRealData, SitesGetTheirIslandsGroup)
 {

@@ -1,5 +1,6 @@
 #include "common/Database.h"
 #include "tests/support/db/FixtureDatabase.h"
+#include "tests/velmaro/engine/RealDatabaseSuite.h"
 #include "velmaro/engine/DesignSituation.h"
 #include "velmaro/engine/Interpolation.h"
 #include "velmaro/engine/NearestPoints.h"
@@ -17,34 +18,10 @@ namespace velmaro::engine {
 namespace {
 
 // The real database, built once from the data folder for all tests here.
-class RealDataTest : public testing::Test
+class RealDataTest : public RealDatabaseSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const std::filesystem::path data = VELMARO_TEST_DATA_DIR;
-        if (!std::filesystem::exists(data / "grid.csv")) {
-            return;
-        }
-        s_folder = std::make_unique<test_support::TempFolder>();
-        const auto file = s_folder->file("Database.mdb");
-        const common::Expected<void> built = tools::buildDatabase(data, file);
-        if (built) {
-            s_file = file;
-            s_grid = std::make_unique<HazardGrid>(loadHazardGrid(file));
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        s_grid.reset();
-        s_folder.reset();
-    }
-    void SetUp() override
-    {
-        if (!s_grid) {
-            GTEST_SKIP() << "no real data in " << VELMARO_TEST_DATA_DIR;
-        }
-    }
+    static void SetUpTestSuite() { buildFromData("grid.csv"); }
 
     // Every municipality's coordinate texts, in table order.
     static std::vector<std::pair<std::string, std::string>> municipalitySites()
@@ -58,15 +35,7 @@ protected:
         }
         return sites;
     }
-
-    static std::unique_ptr<test_support::TempFolder> s_folder;
-    static std::filesystem::path s_file;
-    static std::unique_ptr<HazardGrid> s_grid;
 };
-
-std::unique_ptr<test_support::TempFolder> RealDataTest::s_folder;
-std::filesystem::path RealDataTest::s_file;
-std::unique_ptr<HazardGrid> RealDataTest::s_grid;
 
 TEST_F(RealDataTest, GridHoldsTheOfficialNodesInOrder)
 {
