@@ -469,9 +469,7 @@ void Form1Test::altKeysOpenTheMenusWithoutTypingIntoTheBoxes()
     WindowRun run;
     QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
     QVERIFY(run.startUp());
-    run.form().show();
-    run.form().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&run.form()));
+    QVERIFY(run.showActive());
     run.type(2, u"42.36"_s);
     run.type(1, u"13.38"_s);
     const QStringList before = results(run);
@@ -684,9 +682,7 @@ void Form1Test::typingInTheMunicipalityBoxListsMatchesAndPicksNothing()
     WindowRun run;
     QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
     QVERIFY(run.startUp());
-    run.form().show();
-    run.form().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&run.form()));
+    QVERIFY(run.showActive());
     run.type(2, u"42.36"_s);
     run.type(1, u"13.38"_s);
     const QStringList typedSite = results(run);
@@ -805,9 +801,7 @@ void Form1Test::copiaValoriPutsTheValuesWithTheLocalesDecimalMark()
     WindowRun run;
     QVERIFY(velmaro::test_support::writeFixtureDatabase(run.folder));
     QVERIFY(run.startUp());
-    run.form().show();
-    run.form().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&run.form()));
+    QVERIFY(run.showActive());
     QVERIFY(run.pick(4, u"L'Aquila (AQ)"_s));
     auto* table = run.form().findChild<velmaro::window::LimitStatesTable*>(u"StatiLimite"_s);
     const auto cell = [&](int row, int column) {

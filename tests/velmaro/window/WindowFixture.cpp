@@ -141,6 +141,13 @@ bool WindowRun::startUp()
     return form().startUp();
 }
 
+bool WindowRun::showActive()
+{
+    form().show();
+    form().activateWindow();
+    return QTest::qWaitForWindowActive(&form());
+}
+
 QLineEdit* WindowRun::text(int number)
 {
     return form().findChild<QLineEdit*>(u"Text"_s + QString::number(number));

@@ -62,6 +62,9 @@ public:
     window::Form1& form();
     // Builds the window and runs the start-up; returns what startUp returned.
     bool startUp();
+    // Shows the window and waits until it is the active one (keys and shortcuts reach it); false
+    // when it did not become active in time.
+    bool showActive();
 
     QLineEdit* text(int number);
     QComboBox* combo(int number);
