@@ -6,9 +6,9 @@
 #include <array>
 #include <charconv>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <mutex>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tools/cli/Arguments.h"
+#include "tools/cli/RecordSplitter.h"
 #include "tools/cli/ResultWriter.h"
 #include "tools/cli/SiteOptions.h"
 #include "tools/cli/SiteSession.h"
@@ -106,132 +107,17 @@ common::Expected<Layout> layoutOf(const tools::CsvRecord& header)
     return layout;
 }
 
+// Data that one thread writes row by row stays apart from what other threads write (the cache
+// line of one thread's writes would otherwise bounce between the cores).
+constexpr std::size_t kThreadApart = 128;
+
 // A run of whole records of the input and, once computed, their results.
-struct Piece
+struct alignas(kThreadApart) Piece : RecordRun
 {
-    std::string bytes;
-    int firstRow = 1;          // number of its first record
-    std::size_t firstLine = 1; // line where its first byte lies
-    std::string text;          // the result lines (csv or jsonl)
+    std::string text; // the result lines (csv or jsonl)
     int badRows = 0;
     bool stopped = false; // the input could not be read on from here
     std::exception_ptr failure;
-};
-
-// Cuts the input into pieces of whole records, in order. Only quotes and line ends are looked
-// at: a line end outside quotes ends a record, as for the CSV reader, so each piece begins where
-// a record begins, as long as the text before it is valid (after broken quoting the reader
-// stops anyway).
-class RecordSplitter
-{
-public:
-    RecordSplitter(std::streambuf& input, std::size_t firstLine)
-        : m_input(input)
-        , m_nextLine(firstLine)
-    {}
-
-    // The next piece of about kPieceBytes (more when one record is longer); false at the end.
-    bool next(Piece& piece)
-    {
-        piece.bytes.clear();
-        piece.firstRow = m_nextRow;
-        piece.firstLine = m_nextLine;
-        std::size_t cut = 0; // just after the last record end found
-        int rowsAtCut = 0;
-        std::size_t linesAtCut = 0;
-        int rows = 0;
-        std::size_t lines = 0;
-        bool inQuotes = false;
-        bool atRecordStart = true;
-        std::size_t i = 0;
-        while (cut < kPieceBytes) {
-            if (i == m_pending.size() && !readMore()) {
-                cut = m_pending.size(); // the end ends the last record
-                rowsAtCut = rows;
-                linesAtCut = lines;
-                break;
-            }
-            const auto* const data = reinterpret_cast<const unsigned char*>(m_pending.data());
-            const std::size_t size = m_pending.size();
-            const unsigned char kind = kKinds[data[i]];
-            if (kind == kPlain) {
-                if (atRecordStart && !inQuotes) {
-                    ++rows;
-                    atRecordStart = false;
-                }
-                // Most bytes are none of the three that matter.
-                ++i;
-                while (i < size && kKinds[data[i]] == kPlain) {
-                    ++i;
-                }
-                continue;
-            }
-            if (kind == kQuote) {
-                if (atRecordStart) {
-                    ++rows;
-                    atRecordStart = false;
-                }
-                inQuotes = !inQuotes; // a doubled quote goes out and in again
-                ++i;
-                continue;
-            }
-            // In CR LF the LF counts the line; a CR at the end waits for what follows.
-            if (kind == kCarriageReturn && i + 1 == size) {
-                readMore();
-            }
-            const bool crBeforeLf =
-                kind == kCarriageReturn && i + 1 < m_pending.size() && m_pending[i + 1] == '\n';
-            ++i;
-            if (!crBeforeLf) {
-                ++lines;
-                if (!inQuotes) {
-                    atRecordStart = true;
-                    cut = i;
-                    rowsAtCut = rows;
-                    linesAtCut = lines;
-                }
-            }
-        }
-        if (cut == 0) {
-            return false;
-        }
-        piece.bytes.assign(m_pending, 0, cut);
-        m_pending.erase(0, cut);
-        m_nextRow += rowsAtCut;
-        m_nextLine += linesAtCut;
-        return true;
-    }
-
-private:
-    static constexpr std::size_t kPieceBytes = 1 << 16;
-    enum Kind : unsigned char { kPlain, kQuote, kLineFeed, kCarriageReturn };
-    static constexpr std::array<unsigned char, 256> kKinds = [] {
-        std::array<unsigned char, 256> kinds{};
-        kinds['"'] = kQuote;
-        kinds['\n'] = kLineFeed;
-        kinds['\r'] = kCarriageReturn;
-        return kinds;
-    }();
-
-    bool readMore()
-    {
-        if (m_atEnd) {
-            return false;
-        }
-        const std::size_t old = m_pending.size();
-        m_pending.resize(old + kPieceBytes);
-        const std::streamsize got =
-            m_input.sgetn(m_pending.data() + old, static_cast<std::streamsize>(kPieceBytes));
-        m_pending.resize(old + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
-        m_atEnd = got <= 0;
-        return !m_atEnd;
-    }
-
-    std::streambuf& m_input;
-    std::string m_pending; // read, not yet given out
-    bool m_atEnd = false;
-    int m_nextRow = 1;
-    std::size_t m_nextLine;
 };
 
 // Bytes of a piece as a stream buffer for the CSV reader, without a copy.
@@ -249,7 +135,7 @@ public:
 };
 
 // The rows of one thread: its own computer over the session's grid and reading.
-class BatchRun
+class alignas(kThreadApart) BatchRun
 {
 public:
     BatchRun(const SiteSession& session,
@@ -511,85 +397,137 @@ private:
     bool m_inputHoldsSite = false;          // m_input has m_lastSite's texts and datum
 };
 
-// Threads that compute pieces: handed in in input order, taken back in the same order.
-class PiecePool
+// Computes the pieces of an input on one thread per run, the calling thread included, and
+// writes their results in input order. Every thread takes the next piece itself, so no thread
+// only cuts or only writes while the others compute; the one that finishes the piece next in order
+// writes it and every finished one after it. At most a few pieces per thread are out at once,
+// so the memory stays the same however long the input.
+class OrderedPieces
 {
 public:
-    explicit PiecePool(std::vector<std::unique_ptr<BatchRun>> runs)
-    {
-        for (std::unique_ptr<BatchRun>& run : runs) {
-            m_threads.emplace_back([this, r = std::move(run)] { work(*r); });
-        }
-    }
+    OrderedPieces(RecordSplitter& splitter, std::function<bool(Piece&)> deliver, std::size_t jobs)
+        : m_splitter(splitter)
+        , m_deliver(std::move(deliver))
+        , m_window(2 * jobs + 2)
+    {}
 
-    ~PiecePool()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_closing = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_threads) {
-            t.join();
-        }
-    }
-
-    PiecePool(const PiecePool&) = delete;
-    PiecePool& operator=(const PiecePool&) = delete;
-
-    void hand(Piece* piece)
+    void run(std::vector<std::unique_ptr<BatchRun>>& runs)
     {
         {
-            const std::lock_guard lock(m_mutex);
-            m_waiting.push_back(piece);
+            std::vector<std::jthread> helpers;
+            for (std::size_t j = 1; j < runs.size(); ++j) {
+                helpers.emplace_back([this, &run = *runs[j]] { work(run); });
+            }
+            work(*runs.front());
         }
-        m_wake.notify_one();
-    }
-
-    // Waits until `piece`, handed in before, is computed.
-    void await(const Piece* piece)
-    {
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [&] {
-            return std::find(m_finished.begin(), m_finished.end(), piece) != m_finished.end();
-        });
-        m_finished.erase(std::find(m_finished.begin(), m_finished.end(), piece));
+        if (m_failure) {
+            std::rethrow_exception(m_failure);
+        }
     }
 
 private:
-    void work(BatchRun& run)
+    struct Taken
     {
-        for (;;) {
-            Piece* piece = nullptr;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_closing || !m_waiting.empty(); });
-                if (m_waiting.empty()) {
+        std::unique_ptr<Piece> piece;
+        std::size_t number = 0;
+    };
+
+    // Never throws: a thread that failed stops every thread, and run() throws it afterwards.
+    void work(BatchRun& run) noexcept
+    {
+        try {
+            for (;;) {
+                Taken taken = take();
+                if (!taken.piece) {
                     return;
                 }
-                piece = m_waiting.front();
-                m_waiting.pop_front();
+                try {
+                    run.run(*taken.piece);
+                } catch (...) {
+                    // Thrown after the pieces before this one are written.
+                    taken.piece->failure = std::current_exception();
+                }
+                finish(std::move(taken));
             }
-            try {
-                run.run(*piece);
-            } catch (...) {
-                piece->failure = std::current_exception();
+        } catch (...) {
+            const std::lock_guard lock(m_mutex);
+            if (!m_failure) {
+                m_failure = std::current_exception();
             }
-            {
-                const std::lock_guard lock(m_mutex);
-                m_finished.push_back(piece);
-            }
-            m_done.notify_all();
+            m_ending = true;
+            m_stopped = true;
+            m_room.notify_all();
         }
     }
 
+    // The next piece of the input, once there is room for it; none at the end or after a stop.
+    Taken take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [&] { return m_ending || m_nextNumber - m_nextToWrite < m_window; });
+        if (m_ending) {
+            return {};
+        }
+        Taken taken;
+        if (m_spare.empty()) {
+            taken.piece = std::make_unique<Piece>();
+        } else {
+            taken.piece = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        // The input is read under the lock: the cutting is a small part of the work.
+        if (!m_splitter.next(*taken.piece)) {
+            m_ending = true;
+            m_room.notify_all();
+            return {};
+        }
+        taken.number = m_nextNumber++;
+        return taken;
+    }
+
+    // Keeps a computed piece, and writes every piece that is next in order.
+    void finish(Taken taken)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_finished.push_back(std::move(taken));
+        for (;;) {
+            const auto next =
+                std::find_if(m_finished.begin(), m_finished.end(),
+                             [&](const Taken& t) { return t.number == m_nextToWrite; });
+            if (next == m_finished.end()) {
+                break;
+            }
+            std::unique_ptr<Piece> piece = std::move(next->piece);
+            m_finished.erase(next);
+            ++m_nextToWrite;
+            if (!m_stopped) {
+                if (piece->failure) {
+                    m_failure = piece->failure;
+                    m_stopped = true;
+                } else if (!m_deliver(*piece)) {
+                    // The pieces after broken quoting are no rows; they finish and are dropped.
+                    m_stopped = true;
+                }
+                m_ending = m_ending || m_stopped;
+            }
+            piece->failure = nullptr;
+            m_spare.push_back(std::move(piece));
+        }
+        m_room.notify_all();
+    }
+
+    RecordSplitter& m_splitter;
+    std::function<bool(Piece&)> m_deliver;
+    const std::size_t m_window;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::deque<Piece*> m_waiting;
-    std::vector<const Piece*> m_finished;
-    bool m_closing = false;
-    std::vector<std::thread> m_threads; // last: they stop before the rest goes
+    std::condition_variable m_room;
+    std::size_t m_nextNumber = 0;  // of the next piece taken
+    std::size_t m_nextToWrite = 0; // of the next piece to write
+    std::vector<Taken> m_finished; // computed, waiting for those before them
+    std::vector<std::unique_ptr<Piece>> m_spare;
+    bool m_ending = false;  // no piece is taken any more: the input ended, or a stop
+    bool m_stopped = false; // no piece is written any more: broken quoting, or a failure
+    std::exception_ptr m_failure;
 };
 
 // The machine's cores, at least one; beyond 32 the one thread that cuts and writes the pieces
@@ -708,62 +646,15 @@ int run(CommandContext& context)
     // The header's line end is read with it, so the rows begin on the next line.
     RecordSplitter splitter(*input, record.endLine() + 1);
     int badRows = 0;
-    const auto deliver = [&](Piece& piece) {
-        if (piece.failure) {
-            std::rethrow_exception(piece.failure);
-        }
-        context.out.write(piece.text.data(), static_cast<std::streamsize>(piece.text.size()));
-        badRows += piece.badRows;
-        return !piece.stopped;
-    };
-    if (jobs == 1) {
-        Piece piece;
-        while (splitter.next(piece)) {
-            runs.front()->run(piece);
-            if (!deliver(piece)) {
-                break;
-            }
-        }
-    } else {
-        // A few pieces per thread in flight: the memory stays the same however long the input.
-        const std::size_t inFlight = 2 * static_cast<std::size_t>(jobs) + 2;
-        std::vector<std::unique_ptr<Piece>> spare;
-        std::deque<std::unique_ptr<Piece>> handed;
-        PiecePool pool(std::move(runs));
-        bool reading = true;
-        for (;;) {
-            while (reading && handed.size() < inFlight) {
-                std::unique_ptr<Piece> piece;
-                if (spare.empty()) {
-                    piece = std::make_unique<Piece>();
-                } else {
-                    piece = std::move(spare.back());
-                    spare.pop_back();
-                }
-                if (!splitter.next(*piece)) {
-                    reading = false;
-                    break;
-                }
-                pool.hand(piece.get());
-                handed.push_back(std::move(piece));
-            }
-            if (handed.empty()) {
-                break;
-            }
-            pool.await(handed.front().get());
-            std::unique_ptr<Piece> piece = std::move(handed.front());
-            handed.pop_front();
-            if (!deliver(*piece)) {
-                // The pieces after broken quoting are no rows; they finish and are dropped.
-                reading = false;
-                for (const std::unique_ptr<Piece>& later : handed) {
-                    pool.await(later.get());
-                }
-                handed.clear();
-            }
-            spare.push_back(std::move(piece));
-        }
-    }
+    OrderedPieces pieces(
+        splitter,
+        [&](Piece& piece) {
+            context.out.write(piece.text.data(), static_cast<std::streamsize>(piece.text.size()));
+            badRows += piece.badRows;
+            return !piece.stopped;
+        },
+        runs.size());
+    pieces.run(runs);
     if (format == OutputFormat::Table) {
         table.finish();
     } else {

@@ -114,8 +114,9 @@ struct PeriodValues;
 // grid's positions. Where the values come from: the region text "Sardegna" keeps its fixed
 // values; otherwise a site on an island of the islands' table (inside its outline or within
 // kIslandShoreKm of it) takes its group's values; otherwise the four nearest grid points within
-// 100 km; otherwise none. Not thread-safe: one computer per thread.
-class SiteComputer
+// 100 km; otherwise none. Not thread-safe: one computer per thread (aligned so that the computers
+// of a batch's threads, written at every run, never share a cache line).
+class alignas(128) SiteComputer
 {
 public:
     SiteComputer(const HazardGrid& grid, std::filesystem::path databaseFile);
