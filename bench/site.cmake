@@ -1,6 +1,6 @@
 # velmaro-cli batch over every municipality and limit state on the real data, in one process.
 find_package(SQLite3 REQUIRED)
-add_executable(site_bench site/BatchBench.cpp)
+add_executable(site_bench site/BatchBench.cpp site/SessionBench.cpp)
 target_link_libraries(site_bench PRIVATE
     velmaro_build_options velmaro::cli_lib velmaro_bench_support SQLite::SQLite3
     benchmark::benchmark)

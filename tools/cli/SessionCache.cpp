@@ -3,6 +3,7 @@
 #include "velmaro/engine/CacheBytes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,9 @@
 #include <utility>
 #include <vector>
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #else
 #include <process.h>
@@ -22,28 +26,115 @@ namespace velmaro::cli {
 namespace {
 
 constexpr std::string_view kMagic{"velmaro session\n", 16};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kKeptCaches = 16;
 
-// A check sum of the bytes, eight at a time: it tells a whole file from a damaged one, fast.
+// A check sum of the bytes, eight at a time in four lanes whose multiplications overlap: it tells
+// a whole file from a damaged one (any one changed word changes it) at the speed of memory.
 std::uint64_t checkSum(std::string_view bytes)
 {
-    std::uint64_t hash = 14695981039346656037ULL ^ bytes.size();
-    const auto mix = [&hash](std::uint64_t word) {
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+    constexpr std::uint64_t kFactor = 0x9E3779B97F4A7C15ULL;
+    const auto mix = [](std::uint64_t& hash, std::uint64_t word) {
+        hash = (hash ^ word) * kFactor;
         hash ^= hash >> 29U;
     };
+    std::array<std::uint64_t, 4> lanes{14695981039346656037ULL ^ bytes.size(),
+                                       0x2545F4914F6CDD1DULL, 0x27BB2EE687B0B0FDULL,
+                                       0x9FB21C651E98DF25ULL};
     std::size_t i = 0;
+    for (; i + 32 <= bytes.size(); i += 32) {
+        std::array<std::uint64_t, 4> words{};
+        std::memcpy(words.data(), bytes.data() + i, 32);
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            mix(lanes[lane], words[lane]);
+        }
+    }
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes.data() + i, 8);
-        mix(word);
+        mix(lanes[0], word);
     }
     std::uint64_t rest = 0;
     std::memcpy(&rest, bytes.data() + i, bytes.size() - i);
-    mix(rest);
-    return hash;
+    mix(lanes[0], rest);
+    for (std::size_t lane = 1; lane < 4; ++lane) {
+        mix(lanes[0], lanes[lane]);
+    }
+    return lanes[0];
 }
+
+// The bytes of a cache file, mapped read-only where the system allows it (cache files are
+// replaced by renaming, never rewritten in place), read into memory otherwise.
+class FileBytes
+{
+public:
+    static std::shared_ptr<const FileBytes> open(const std::filesystem::path& file)
+    {
+        auto bytes = std::shared_ptr<FileBytes>(new FileBytes);
+#if defined(_WIN32)
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(file, ec);
+        if (ec || size > kMaxSize) {
+            return nullptr;
+        }
+        std::ifstream in(file, std::ios::binary);
+        bytes->m_buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+        if (!in.read(bytes->m_buffer.get(), static_cast<std::streamsize>(size))) {
+            return nullptr;
+        }
+        bytes->m_bytes = std::string_view(bytes->m_buffer.get(), static_cast<std::size_t>(size));
+#else
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return nullptr;
+        }
+        struct stat info
+        {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0
+            || static_cast<std::uintmax_t>(info.st_size) > kMaxSize) {
+            ::close(fd);
+            return nullptr;
+        }
+        const auto size = static_cast<std::size_t>(info.st_size);
+        int flags = MAP_PRIVATE;
+#if defined(MAP_POPULATE)
+        flags |= MAP_POPULATE; // one call maps every page instead of a fault per page
+#endif
+        void* mapped = ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
+        ::close(fd);
+        if (mapped == MAP_FAILED) {
+            return nullptr;
+        }
+        bytes->m_bytes = std::string_view(static_cast<const char*>(mapped), size);
+#endif
+        return bytes;
+    }
+
+    ~FileBytes()
+    {
+#if !defined(_WIN32)
+        if (!m_bytes.empty()) {
+            ::munmap(const_cast<char*>(m_bytes.data()), m_bytes.size());
+        }
+#endif
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    std::string_view bytes() const
+    {
+        return m_bytes;
+    }
+
+private:
+    static constexpr std::uintmax_t kMaxSize = std::uintmax_t{1} << 30;
+    FileBytes() = default;
+
+    std::string_view m_bytes;
+#if defined(_WIN32)
+    std::unique_ptr<char[]> m_buffer;
+#endif
+};
 
 std::optional<std::filesystem::path> environmentFolder(const char* name)
 {
@@ -202,18 +293,11 @@ std::optional<SessionData> readSessionCache(const std::filesystem::path& cacheFi
                                             const std::filesystem::path& databaseFile,
                                             const engine::FileStamp& stamp)
 {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(cacheFile, ec);
-    if (ec || size > (std::uintmax_t{1} << 30)) {
+    const std::shared_ptr<const FileBytes> file = FileBytes::open(cacheFile);
+    if (!file) {
         return std::nullopt;
     }
-    std::ifstream file(cacheFile, std::ios::binary);
-    // Read straight into place: the file is most of a megabyte, no need to clear it first.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
-    if (!file.read(buffer.get(), static_cast<std::streamsize>(size))) {
-        return std::nullopt;
-    }
-    const std::string_view bytes(buffer.get(), static_cast<std::size_t>(size));
+    const std::string_view bytes = file->bytes();
     if (bytes.size() < kMagic.size() + sizeof(std::uint64_t)
         || bytes.substr(0, kMagic.size()) != kMagic) {
         return std::nullopt;
@@ -233,15 +317,23 @@ std::optional<SessionData> readSessionCache(const std::filesystem::path& cacheFi
         return std::nullopt;
     }
     SessionData data;
-    in.get(data.grid.count);
-    in.getArray(data.grid.ID);
-    in.getArray(data.grid.Codice);
-    in.getArray(data.grid.Latitudine);
-    in.getArray(data.grid.Longitudine);
-    if (!in.ok() || data.grid.count < 0) {
+    data.grid = std::make_unique<engine::HazardGrid>();
+    engine::HazardGrid& grid = *data.grid;
+    in.get(grid.count);
+    in.getArray(grid.ID);
+    in.getArray(grid.Codice);
+    in.getArray(grid.Latitudine);
+    in.getArray(grid.Longitudine);
+    if (!in.ok() || grid.count < 0) {
         return std::nullopt;
     }
-    std::optional<engine::GridValueTable> values = engine::GridValueTable::fromBytes(in);
+    std::optional<engine::NearestPointIndex> searchIndex =
+        engine::NearestPointIndex::fromBytes(in, grid);
+    if (!searchIndex) {
+        return std::nullopt;
+    }
+    data.searchIndex = std::make_shared<const engine::NearestPointIndex>(std::move(*searchIndex));
+    std::optional<engine::GridValueTable> values = engine::GridValueTable::fromBytes(in, file);
     if (!values || !getCatalogue(in, data.catalogue) || !getIslands(in, data) || !in.ok()
         || !in.atEnd()) {
         return std::nullopt;
@@ -254,6 +346,7 @@ void writeSessionCache(const std::filesystem::path& cacheFile,
                        const std::filesystem::path& databaseFile,
                        const engine::FileStamp& stamp,
                        const engine::HazardGrid& grid,
+                       const engine::NearestPointIndex& searchIndex,
                        const engine::GridValueTable& values,
                        const catalogue::Catalogue& catalogue,
                        const engine::IslandMap& islands)
@@ -268,6 +361,7 @@ void writeSessionCache(const std::filesystem::path& cacheFile,
     w.putArray(grid.Codice);
     w.putArray(grid.Latitudine);
     w.putArray(grid.Longitudine);
+    searchIndex.appendBytes(bytes);
     values.appendBytes(bytes);
     putRows(w, catalogue);
     putIslands(w, islands);

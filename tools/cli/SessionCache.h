@@ -3,9 +3,11 @@
 #include "velmaro/catalogue/Catalogue.h"
 #include "velmaro/engine/HazardGrid.h"
 #include "velmaro/engine/Islands.h"
+#include "velmaro/engine/NearestPoints.h"
 #include "velmaro/engine/SpectralSource.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,8 +16,9 @@ namespace velmaro::cli {
 // What a session loads from a database file, as one reading of one version of the file gave it.
 struct SessionData
 {
-    engine::HazardGrid grid;
-    engine::GridValueTable values;
+    std::unique_ptr<engine::HazardGrid> grid;                     // never null
+    std::shared_ptr<const engine::NearestPointIndex> searchIndex; // over *grid, never null
+    engine::GridValueTable values; // may refer to the cache file's bytes, which it keeps
     catalogue::Catalogue catalogue;
     std::vector<engine::IslandGroup> islandGroups; // as IslandMap takes them
     std::vector<engine::Island> islands;
@@ -28,8 +31,10 @@ struct SessionData
 std::optional<std::filesystem::path> sessionCacheFile(const std::filesystem::path& databaseFile);
 
 // The data kept in `cacheFile` for `databaseFile` at `stamp`: none when the file is missing,
-// was written for another path or another version of the database (any other stamp), or is not
-// whole (cut short or changed, by its check sum).
+// was written for another path or another version of the database (any other stamp), by another
+// version of this program's cache, or is not whole (cut short or changed, by its check sum), or
+// when a count or an order in it disagrees with what it holds. The file is mapped, not copied,
+// where the system allows it: the grid values stay in the mapping.
 std::optional<SessionData> readSessionCache(const std::filesystem::path& cacheFile,
                                             const std::filesystem::path& databaseFile,
                                             const engine::FileStamp& stamp);
@@ -42,6 +47,7 @@ void writeSessionCache(const std::filesystem::path& cacheFile,
                        const std::filesystem::path& databaseFile,
                        const engine::FileStamp& stamp,
                        const engine::HazardGrid& grid,
+                       const engine::NearestPointIndex& searchIndex,
                        const engine::GridValueTable& values,
                        const catalogue::Catalogue& catalogue,
                        const engine::IslandMap& islands);

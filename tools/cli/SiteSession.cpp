@@ -30,10 +30,12 @@ Expected<SiteSession> SiteSession::open(const std::filesystem::path& databaseFil
     if (before && cacheFile) {
         if (std::optional<SessionData> cached =
                 readSessionCache(*cacheFile, databaseFile, *before)) {
-            session.m_grid = std::make_unique<engine::HazardGrid>(std::move(cached->grid));
+            session.m_grid = std::move(cached->grid);
             session.m_computer = std::make_unique<engine::SiteComputer>(
-                *session.m_grid, engine::SpectralSource::withReading(
-                                     databaseFile, std::move(cached->values), *before));
+                *session.m_grid,
+                engine::SpectralSource::withReading(databaseFile, std::move(cached->values),
+                                                    *before),
+                std::move(cached->searchIndex));
             session.m_catalogue =
                 std::make_unique<catalogue::Catalogue>(std::move(cached->catalogue));
             session.m_computer->useIslands(std::make_shared<const engine::IslandMap>(
@@ -69,8 +71,9 @@ Expected<SiteSession> SiteSession::open(const std::filesystem::path& databaseFil
             std::make_shared<const engine::IslandMap>(engine::loadIslandMap(databaseFile));
         session.m_computer->useIslands(islands);
         if (values && engine::fileStampOf(databaseFile) == before) {
-            writeSessionCache(*cacheFile, databaseFile, *before, *session.m_grid, **values,
-                              municipalities, *islands);
+            writeSessionCache(*cacheFile, databaseFile, *before, *session.m_grid,
+                              session.m_computer->searchIndex(), **values, municipalities,
+                              *islands);
         }
     }
     return session;

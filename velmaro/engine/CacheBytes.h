@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -34,6 +35,16 @@ public:
     {
         static_assert(std::is_trivially_copyable_v<T>);
         put(static_cast<std::uint64_t>(values.size()));
+        m_out.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    }
+    // An array that CacheReader::getSpan reads in place: the count, then zero bytes up to the
+    // element's alignment counted from the start of the output, then the elements.
+    template <typename T>
+    void putAlignedArray(std::span<const T> values)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        put(static_cast<std::uint64_t>(values.size()));
+        m_out.append((alignof(T) - m_out.size() % alignof(T)) % alignof(T), '\0');
         m_out.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
     }
 
@@ -83,6 +94,37 @@ public:
         }
         values.resize(static_cast<std::size_t>(count));
         std::memcpy(values.data(), m_taken.data(), m_taken.size());
+        return true;
+    }
+
+    // An array a CacheWriter wrote with putAlignedArray, left where it is: the view is valid while
+    // the bytes are. The bytes must start where the writer's output started, at an address
+    // aligned for T; elements that would not be aligned make ok() false.
+    template <typename T>
+    bool getSpan(std::span<const T>& values)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        std::uint64_t count = 0;
+        if (!get(count)) {
+            return false;
+        }
+        const auto address = reinterpret_cast<std::uintptr_t>(m_in.data());
+        const std::size_t padding = (alignof(T) - address % alignof(T)) % alignof(T);
+        if (!take(padding) || count > m_in.size() / sizeof(T) || !take(count * sizeof(T))) {
+            m_ok = false;
+            return false;
+        }
+        values = std::span<const T>(reinterpret_cast<const T*>(m_taken.data()),
+                                    static_cast<std::size_t>(count));
+        return true;
+    }
+    // The next `size` bytes as they are, for a part read later.
+    bool getBytes(std::uint64_t size, std::string_view& bytes)
+    {
+        if (!take(size)) {
+            return false;
+        }
+        bytes = m_taken;
         return true;
     }
 

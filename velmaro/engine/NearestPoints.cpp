@@ -1,9 +1,12 @@
 #include "velmaro/engine/NearestPoints.h"
 
+#include "velmaro/engine/CacheBytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 namespace velmaro::engine {
 
@@ -161,6 +164,78 @@ NearestPointIndex::NearestPointIndex(const HazardGrid& grid)
         strip.end = m_index.size();
         m_strips.push_back(strip);
     }
+}
+
+void NearestPointIndex::appendBytes(std::string& out) const
+{
+    CacheWriter(out).putArray(m_index);
+}
+
+std::optional<NearestPointIndex> NearestPointIndex::fromBytes(CacheReader& in,
+                                                              const HazardGrid& grid)
+{
+    std::vector<std::int16_t> order;
+    if (!in.getArray(order)) {
+        return std::nullopt;
+    }
+    NearestPointIndex index;
+    index.m_grid = &grid;
+    index.m_count = grid.count;
+    index.m_latitudes = grid.Latitudine.data();
+    index.m_longitudes = grid.Longitudine.data();
+    const int n = usableCount(grid);
+    for (int i = 1; i <= n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        if (!std::isfinite(grid.Latitudine[u]) || !std::isfinite(grid.Longitudine[u])) {
+            return NearestPointIndex(grid); // searched by the four passes: nothing to keep
+        }
+    }
+    if (order.size() != static_cast<std::size_t>(n)) {
+        return std::nullopt;
+    }
+    std::vector<bool> seen(static_cast<std::size_t>(n) + 1);
+    for (const std::int16_t i : order) {
+        if (i < 1 || i > n || seen[static_cast<std::size_t>(i)]) {
+            return std::nullopt;
+        }
+        seen[static_cast<std::size_t>(i)] = true;
+    }
+    index.m_index = std::move(order);
+    index.m_latitudeRad.resize(index.m_index.size());
+    index.m_longitudeRad.resize(index.m_index.size());
+    for (std::size_t k = 0; k < index.m_index.size(); ++k) {
+        const auto u = static_cast<std::size_t>(index.m_index[k]);
+        index.m_latitudeRad[k] = toRadians(grid.Latitudine[u]);
+        index.m_longitudeRad[k] = toRadians(grid.Longitudine[u]);
+    }
+    // The constructor's strips: blocks of the order by (latitude, index), each sorted by
+    // (longitude, index). So each block must be sorted so, and lie wholly below the next.
+    const std::size_t stripCount =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(static_cast<double>(n) / 2.0)));
+    const std::size_t perStrip = (static_cast<std::size_t>(n) + stripCount - 1) / stripCount;
+    using Key = std::pair<double, std::int16_t>;
+    std::optional<Key> below; // the highest (latitude, index) of the strips so far
+    for (std::size_t begin = 0; begin < index.m_index.size(); begin += perStrip) {
+        const std::size_t end = std::min(index.m_index.size(), begin + perStrip);
+        Key lowest{index.m_latitudeRad[begin], index.m_index[begin]};
+        Key highest = lowest;
+        for (std::size_t k = begin; k < end; ++k) {
+            const Key at{index.m_latitudeRad[k], index.m_index[k]};
+            lowest = std::min(lowest, at);
+            highest = std::max(highest, at);
+            if (k > begin
+                && !(std::tie(index.m_longitudeRad[k - 1], index.m_index[k - 1])
+                     < std::tie(index.m_longitudeRad[k], index.m_index[k]))) {
+                return std::nullopt;
+            }
+        }
+        if (below && !(*below < lowest)) {
+            return std::nullopt;
+        }
+        below = highest;
+        index.m_strips.push_back(Strip{begin, end, lowest.first, highest.first});
+    }
+    return index;
 }
 
 bool NearestPointIndex::builtFor(const HazardGrid& grid) const

@@ -4,9 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace velmaro::engine {
+
+class CacheReader;
 
 // π as the hazard engine takes it everywhere, and the earth's radius of the flat distance.
 inline constexpr double kPi = 3.14159265358979;
@@ -46,6 +50,13 @@ public:
 
     NearestPoints find(float siteLatitudeRad, float siteLongitudeRad) const;
     bool builtFor(const HazardGrid& grid) const;
+
+    // The order of the points as bytes for a cache file of this program on this machine, and
+    // back over `grid`, which must hold the points the index was built on: fromBytes gives the
+    // index the constructor builds, or none when the bytes are cut short or are not the order of
+    // these points (checked in one pass, without sorting).
+    void appendBytes(std::string& out) const;
+    static std::optional<NearestPointIndex> fromBytes(CacheReader& in, const HazardGrid& grid);
 
 private:
     struct Strip

@@ -155,7 +155,7 @@ SiteComputer::SiteComputer(const HazardGrid& grid,
                            std::shared_ptr<const NearestPointIndex> index)
     : m_grid(grid)
     , m_source(std::move(source))
-    , m_index(std::move(index))
+    , m_index(index != nullptr ? std::move(index) : std::make_shared<const NearestPointIndex>(grid))
 {}
 
 SiteComputer::~SiteComputer() = default;

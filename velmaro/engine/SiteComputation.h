@@ -122,6 +122,11 @@ public:
     SiteComputer(const HazardGrid& grid, std::filesystem::path databaseFile);
     // The same with a source made beforehand (loadGridWithValues), whose reading is reused.
     SiteComputer(const HazardGrid& grid, std::unique_ptr<SpectralSource> source);
+    // The same with a search index made beforehand for `grid` (NearestPointIndex::fromBytes);
+    // an index not built for `grid` is built afresh at the first run.
+    SiteComputer(const HazardGrid& grid,
+                 std::unique_ptr<SpectralSource> source,
+                 std::shared_ptr<const NearestPointIndex> index);
     // A computer over `other`'s grid and search index whose values are `other`'s current
     // reading, never checked against the file again (SpectralSource::fixedReadingOf): one per
     // thread of a batch. `other` must not run meanwhile; afterwards both may run, each on its
@@ -142,6 +147,8 @@ public:
     SiteOutput Calcola(const SiteInput& input);
 
     const HazardGrid& grid() const { return m_grid; }
+    // The search index over the grid, as made at construction.
+    const NearestPointIndex& searchIndex() const { return *m_index; }
     // The per-period values the runs read, as the file now holds them (reused while it is the
     // same file); errors as SpectralSource::current. Valid until the next run or call.
     common::Expected<const GridValueTable*> currentValues();
@@ -153,9 +160,6 @@ public:
 
 private:
     void readIslands();
-    SiteComputer(const HazardGrid& grid,
-                 std::unique_ptr<SpectralSource> source,
-                 std::shared_ptr<const NearestPointIndex> index);
     common::Expected<GeoDegrees> convertToEd50(GeoDegrees wgs84);
 
     const HazardGrid& m_grid;

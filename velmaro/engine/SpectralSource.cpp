@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #endif
@@ -47,13 +48,55 @@ std::string periodColumnName(int periodYears, int parameter)
     return "TR" + integerText(periodYears) + std::string(kParameterSuffix[p]);
 }
 
+struct GridValueTable::Storage
+{
+    std::vector<std::int32_t> codes;
+    std::vector<Row> values;
+    std::vector<std::uint32_t> present;
+};
+
+namespace {
+
+std::size_t slotOf(std::int32_t codice, std::size_t mask)
+{
+    return static_cast<std::size_t>((static_cast<std::uint32_t>(codice) * 0x9E3779B1U) >> 8U)
+           & mask;
+}
+
+} // namespace
+
+bool GridValueTable::index()
+{
+    std::size_t size = 16;
+    while (size < 2 * m_codes.size()) {
+        size *= 2;
+    }
+    m_slots.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t point = 0; point < m_codes.size(); ++point) {
+        std::size_t slot = slotOf(m_codes[point], mask);
+        for (; m_slots[slot] != 0; slot = (slot + 1) & mask) {
+            if (m_codes[m_slots[slot] - 1] == m_codes[point]) {
+                return false;
+            }
+        }
+        m_slots[slot] = static_cast<std::uint32_t>(point + 1);
+    }
+    return true;
+}
+
 std::optional<std::uint32_t> GridValueTable::pointOf(std::int32_t codice) const
 {
-    const auto found = m_pointOf.find(codice);
-    if (found == m_pointOf.end()) {
+    if (m_slots.empty()) {
         return std::nullopt;
     }
-    return found->second;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = slotOf(codice, mask); m_slots[slot] != 0; slot = (slot + 1) & mask) {
+        if (m_codes[m_slots[slot] - 1] == codice) {
+            return m_slots[slot] - 1;
+        }
+    }
+    return std::nullopt;
 }
 
 common::Expected<PeriodValues> GridValueTable::values(std::int32_t codice, std::size_t period) const
@@ -104,16 +147,13 @@ void GridValueTable::appendBytes(std::string& out) const
         w.put(static_cast<std::uint8_t>(has ? 1 : 0));
     }
     w.put(static_cast<std::uint64_t>(m_rowCount));
-    std::vector<std::int32_t> codes(m_values.size());
-    for (const auto& [code, point] : m_pointOf) {
-        codes[point] = code;
-    }
-    w.putArray(codes);
-    w.putArray(m_values);
-    w.putArray(m_present);
+    w.putAlignedArray(m_codes);
+    w.putAlignedArray(m_values);
+    w.putAlignedArray(m_present);
 }
 
-std::optional<GridValueTable> GridValueTable::fromBytes(CacheReader& in)
+std::optional<GridValueTable> GridValueTable::fromBytes(CacheReader& in,
+                                                        std::shared_ptr<const void> keep)
 {
     GridValueTable table;
     for (bool& has : table.m_hasColumn) {
@@ -122,21 +162,19 @@ std::optional<GridValueTable> GridValueTable::fromBytes(CacheReader& in)
         has = flag != 0;
     }
     std::uint64_t rows = 0;
-    std::vector<std::int32_t> codes;
     in.get(rows);
-    in.getArray(codes);
-    in.getArray(table.m_values);
-    in.getArray(table.m_present);
-    if (!in.ok() || codes.size() != table.m_values.size()
-        || codes.size() != table.m_present.size()) {
+    in.getSpan(table.m_codes);
+    in.getSpan(table.m_values);
+    in.getSpan(table.m_present);
+    if (!in.ok() || table.m_codes.size() != table.m_values.size()
+        || table.m_codes.size() != table.m_present.size()
+        || table.m_codes.size() >= std::numeric_limits<std::uint32_t>::max() / 2) {
         return std::nullopt;
     }
     table.m_rowCount = static_cast<std::size_t>(rows);
-    table.m_pointOf.reserve(codes.size());
-    for (std::size_t point = 0; point < codes.size(); ++point) {
-        if (!table.m_pointOf.try_emplace(codes[point], static_cast<std::uint32_t>(point)).second) {
-            return std::nullopt; // one place per code
-        }
+    table.m_keep = std::move(keep);
+    if (!table.index()) {
+        return std::nullopt; // one place per code
     }
     return table;
 }
@@ -165,6 +203,8 @@ common::Expected<GridValueTable> scanGridTable(const std::filesystem::path& data
         }
     }
     GridValueTable table;
+    auto storage = std::make_shared<GridValueTable::Storage>();
+    std::unordered_map<std::int32_t, std::uint32_t> pointOf;
     std::array<int, GridValueTable::kColumns> position{};
     for (std::size_t period = 0; period < kTabulatedPeriods.size(); ++period) {
         for (int parameter = 0; parameter < 3; ++parameter) {
@@ -207,14 +247,15 @@ common::Expected<GridValueTable> scanGridTable(const std::filesystem::path& data
             continue;
         }
         auto [slot, isNew] =
-            table.m_pointOf.try_emplace(*code, static_cast<std::uint32_t>(table.m_values.size()));
+            pointOf.try_emplace(*code, static_cast<std::uint32_t>(storage->values.size()));
         if (isNew) {
-            table.m_values.emplace_back();
-            table.m_values.back().fill(0.0F);
-            table.m_present.push_back(0);
+            storage->codes.push_back(*code);
+            storage->values.emplace_back();
+            storage->values.back().fill(0.0F);
+            storage->present.push_back(0);
         }
-        std::array<float, GridValueTable::kColumns>& values = table.m_values[slot->second];
-        std::uint32_t& present = table.m_present[slot->second];
+        std::array<float, GridValueTable::kColumns>& values = storage->values[slot->second];
+        std::uint32_t& present = storage->present[slot->second];
         // A later row with the same code overwrites what it holds and keeps what it lacks.
         for (std::size_t column = 0; column < GridValueTable::kColumns; ++column) {
             if (position[column] < 0) {
@@ -229,6 +270,11 @@ common::Expected<GridValueTable> scanGridTable(const std::filesystem::path& data
     if (valuesError) {
         return *valuesError;
     }
+    table.m_codes = storage->codes;
+    table.m_values = storage->values;
+    table.m_present = storage->present;
+    table.m_keep = std::move(storage);
+    table.index(); // the codes are distinct, as the scan gave each its own point
     return table;
 }
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace velmaro::engine {
@@ -71,18 +71,30 @@ public:
     std::size_t rowCount() const { return m_rowCount; }
 
     // The table as bytes for a cache file of this program on this machine, and back: fromBytes
-    // gives none for bytes that are not such a table (cut short, or counts that disagree).
+    // gives none for bytes that are not such a table (cut short, counts that disagree, a code
+    // twice). The values stay in the bytes read, which `keep` must keep valid and unchanged;
+    // copies of the table share them.
     void appendBytes(std::string& out) const;
-    static std::optional<GridValueTable> fromBytes(CacheReader& in);
+    static std::optional<GridValueTable> fromBytes(CacheReader& in,
+                                                   std::shared_ptr<const void> keep);
 
 private:
     friend common::Expected<GridValueTable> detail::scanGridTable(const std::filesystem::path&,
                                                                   HazardGrid*);
     static constexpr std::size_t kColumns = 27;
+    using Row = std::array<float, kColumns>;
+    struct Storage;
+    // Takes the points' codes and values; false when a code comes twice.
+    bool index();
+
     std::array<bool, kColumns> m_hasColumn{};
-    std::unordered_map<std::int32_t, std::uint32_t> m_pointOf;
-    std::vector<std::array<float, kColumns>> m_values;
-    std::vector<std::uint32_t> m_present; // per point, one bit per column that holds a value
+    std::shared_ptr<const void> m_keep;    // holds what the three views point into
+    std::span<const std::int32_t> m_codes; // per point
+    std::span<const Row> m_values;
+    std::span<const std::uint32_t> m_present; // per point, one bit per column that holds a value
+    // Open addressing over the codes: point + 1 in each used slot, 0 in a free one; a power of
+    // two with at least half of it free.
+    std::vector<std::uint32_t> m_slots;
     std::size_t m_rowCount = 0;
 };
 

@@ -1,10 +1,14 @@
 #include "velmaro/engine/NearestPoints.h"
 
+#include "velmaro/engine/CacheBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace velmaro::engine {
 namespace {
@@ -114,6 +118,82 @@ TEST(NearestPoints, IndexMatchesFourPassesEverywhere)
         ASSERT_EQ(fast.Nearest, slow.Nearest) << "site " << la << ", " << lo;
         ASSERT_EQ(fast.distanceKm, slow.distanceKm) << "site " << la << ", " << lo;
     }
+}
+
+// An index kept as bytes comes back as the same index; an order that is not the one the
+// constructor makes for these very points is refused, not searched with wrong answers.
+TEST(NearestPoints, IndexKeptAsBytesIsTheSameOrNone)
+{
+    std::mt19937 random(777);
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i < 30; ++i) {
+        for (int j = 0; j < 30; ++j) {
+            points.emplace_back(40.0F + 0.1F * static_cast<float>(i),
+                                9.0F + 0.1F * static_cast<float>(j));
+        }
+    }
+    for (int k = 0; k < 100; ++k) { // ties in latitude and in longitude across strips
+        points.push_back(points[random() % points.size()]);
+    }
+    std::shuffle(points.begin(), points.end(), random);
+    const HazardGrid grid = gridOf(points);
+    std::string bytes;
+    NearestPointIndex(grid).appendBytes(bytes);
+    std::vector<std::int16_t> order;
+    {
+        CacheReader in(bytes);
+        ASSERT_TRUE(in.getArray(order));
+    }
+    ASSERT_EQ(order.size(), points.size());
+
+    CacheReader in(bytes);
+    const std::optional<NearestPointIndex> kept = NearestPointIndex::fromBytes(in, grid);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_TRUE(kept->builtFor(grid));
+    std::uniform_real_distribution<double> lat(39.5, 43.5);
+    std::uniform_real_distribution<double> lon(8.5, 12.5);
+    for (int k = 0; k < 2000; ++k) {
+        const float siteLat = radians(lat(random));
+        const float siteLon = radians(lon(random));
+        const NearestPoints slow = findNearestFourPasses(grid, siteLat, siteLon);
+        const NearestPoints fast = kept->find(siteLat, siteLon);
+        ASSERT_EQ(fast.Nearest, slow.Nearest);
+        ASSERT_EQ(fast.distanceKm, slow.distanceKm);
+    }
+
+    HazardGrid moved = grid;
+    moved.Latitudine[static_cast<std::size_t>(order.front())] = 45.0F;
+    struct Case
+    {
+        const char* why;
+        std::function<void(std::vector<std::int16_t>&)> change;
+        const HazardGrid* over;
+    };
+    const Case cases[] = {
+        {"two neighbours of a strip swapped",
+         [](std::vector<std::int16_t>& o) { std::swap(o[3], o[4]); }, &grid},
+        {"points of the first and the last strip swapped",
+         [](std::vector<std::int16_t>& o) { std::swap(o.front(), o.back()); }, &grid},
+        {"a point twice", [](std::vector<std::int16_t>& o) { o[5] = o[6]; }, &grid},
+        {"no such point", [](std::vector<std::int16_t>& o) { o[0] = 0; }, &grid},
+        {"beyond the last point",
+         [](std::vector<std::int16_t>& o) { o[0] = static_cast<std::int16_t>(o.size() + 1); },
+         &grid},
+        {"one point short", [](std::vector<std::int16_t>& o) { o.pop_back(); }, &grid},
+        {"the points moved since", [](std::vector<std::int16_t>&) {}, &moved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::int16_t> changed = order;
+        c.change(changed);
+        std::string changedBytes;
+        CacheWriter(changedBytes).putArray(changed);
+        CacheReader changedIn(changedBytes);
+        EXPECT_FALSE(NearestPointIndex::fromBytes(changedIn, *c.over).has_value());
+    }
+    CacheReader cut(std::string_view(bytes).substr(0, bytes.size() - 1));
+    EXPECT_FALSE(NearestPointIndex::fromBytes(cut, grid).has_value());
 }
 
 TEST(NearestPoints, IndexFallsBackOnCoordinatesThatAreNoNumbers)
