@@ -334,12 +334,34 @@ std::optional<SessionData> readSessionCache(const std::filesystem::path& cacheFi
     }
     data.searchIndex = std::make_shared<const engine::NearestPointIndex>(std::move(*searchIndex));
     std::optional<engine::GridValueTable> values = engine::GridValueTable::fromBytes(in, file);
-    if (!values || !getCatalogue(in, data.catalogue) || !getIslands(in, data) || !in.ok()
-        || !in.atEnd()) {
+    std::int16_t municipalities = 0;
+    std::span<const char> texts;
+    std::span<const catalogue::MunicipalityFinder::Entry> entries;
+    std::uint64_t catalogueSize = 0;
+    if (!values || !in.get(municipalities) || !in.getSpan(texts) || !in.getSpan(entries)
+        || !in.get(catalogueSize) || !in.getBytes(catalogueSize, data.catalogueBytes)
+        || !getIslands(in, data) || !in.ok() || !in.atEnd()) {
+        return std::nullopt;
+    }
+    std::optional<catalogue::MunicipalityFinder> finder = catalogue::MunicipalityFinder::fromTables(
+        std::string_view(texts.data(), texts.size()), entries, municipalities, file);
+    if (!finder) {
         return std::nullopt;
     }
     data.values = std::move(*values);
+    data.finder = std::move(finder);
+    data.keep = file;
     return data;
+}
+
+std::optional<catalogue::Catalogue> readCachedCatalogue(std::string_view bytes)
+{
+    engine::CacheReader in(bytes);
+    catalogue::Catalogue read;
+    if (!getCatalogue(in, read) || !in.ok() || !in.atEnd()) {
+        return std::nullopt;
+    }
+    return read;
 }
 
 void writeSessionCache(const std::filesystem::path& cacheFile,
@@ -349,6 +371,7 @@ void writeSessionCache(const std::filesystem::path& cacheFile,
                        const engine::NearestPointIndex& searchIndex,
                        const engine::GridValueTable& values,
                        const catalogue::Catalogue& catalogue,
+                       const catalogue::MunicipalityFinder& finder,
                        const engine::IslandMap& islands)
 {
     std::string bytes(kMagic);
@@ -363,7 +386,13 @@ void writeSessionCache(const std::filesystem::path& cacheFile,
     w.putArray(grid.Longitudine);
     searchIndex.appendBytes(bytes);
     values.appendBytes(bytes);
-    putRows(w, catalogue);
+    w.put(finder.municipalityCount());
+    w.putAlignedArray(std::span<const char>(finder.texts()));
+    w.putAlignedArray(finder.entries());
+    std::string catalogueBytes;
+    engine::CacheWriter catalogueWriter(catalogueBytes);
+    putRows(catalogueWriter, catalogue);
+    w.putText(catalogueBytes);
     putIslands(w, islands);
     w.put(checkSum(bytes));
 

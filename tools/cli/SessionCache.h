@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace velmaro::cli {
@@ -19,7 +20,11 @@ struct SessionData
     std::unique_ptr<engine::HazardGrid> grid;                     // never null
     std::shared_ptr<const engine::NearestPointIndex> searchIndex; // over *grid, never null
     engine::GridValueTable values; // may refer to the cache file's bytes, which it keeps
-    catalogue::Catalogue catalogue;
+    std::optional<catalogue::MunicipalityFinder> finder; // may refer to the cache file's bytes
+    // The catalogue's part of the cache file, read when first needed (readCachedCatalogue): valid
+    // while `keep` lives.
+    std::string_view catalogueBytes;
+    std::shared_ptr<const void> keep;
     std::vector<engine::IslandGroup> islandGroups; // as IslandMap takes them
     std::vector<engine::Island> islands;
 };
@@ -39,6 +44,10 @@ std::optional<SessionData> readSessionCache(const std::filesystem::path& cacheFi
                                             const std::filesystem::path& databaseFile,
                                             const engine::FileStamp& stamp);
 
+// The catalogue held by `bytes` (SessionData::catalogueBytes); none when the bytes are not a whole
+// catalogue.
+std::optional<catalogue::Catalogue> readCachedCatalogue(std::string_view bytes);
+
 // Writes the data of `databaseFile` at `stamp` to `cacheFile`, replacing it only when whole (a
 // temporary file renamed into place). Best effort: a folder that cannot be made or written
 // leaves no cache and no message. Of the session caches in the folder, the 16 written last are
@@ -50,6 +59,7 @@ void writeSessionCache(const std::filesystem::path& cacheFile,
                        const engine::NearestPointIndex& searchIndex,
                        const engine::GridValueTable& values,
                        const catalogue::Catalogue& catalogue,
+                       const catalogue::MunicipalityFinder& finder,
                        const engine::IslandMap& islands);
 
 } // namespace velmaro::cli

@@ -36,8 +36,10 @@ Expected<SiteSession> SiteSession::open(const std::filesystem::path& databaseFil
                 engine::SpectralSource::withReading(databaseFile, std::move(cached->values),
                                                     *before),
                 std::move(cached->searchIndex));
-            session.m_catalogue =
-                std::make_unique<catalogue::Catalogue>(std::move(cached->catalogue));
+            session.m_finder =
+                std::make_unique<catalogue::MunicipalityFinder>(std::move(*cached->finder));
+            session.m_cachedCatalogue = cached->catalogueBytes;
+            session.m_cacheBytes = std::move(cached->keep);
             session.m_computer->useIslands(std::make_shared<const engine::IslandMap>(
                 std::move(cached->islandGroups), std::move(cached->islands)));
             return session;
@@ -67,13 +69,14 @@ Expected<SiteSession> SiteSession::open(const std::filesystem::path& databaseFil
         // Kept for the next run only when the file stayed the same through every reading.
         const Expected<const engine::GridValueTable*> values = session.m_computer->currentValues();
         const catalogue::Catalogue& municipalities = session.catalogue();
+        session.indexMunicipalities();
         auto islands =
             std::make_shared<const engine::IslandMap>(engine::loadIslandMap(databaseFile));
         session.m_computer->useIslands(islands);
         if (values && engine::fileStampOf(databaseFile) == before) {
             writeSessionCache(*cacheFile, databaseFile, *before, *session.m_grid,
                               session.m_computer->searchIndex(), **values, municipalities,
-                              *islands);
+                              *session.m_finder, *islands);
         }
     }
     return session;
@@ -86,8 +89,15 @@ SiteSession::~SiteSession() = default;
 const catalogue::Catalogue& SiteSession::catalogue()
 {
     if (!m_catalogue) {
-        m_catalogue =
-            std::make_unique<catalogue::Catalogue>(catalogue::loadCatalogue(m_databaseFile));
+        // What the cache kept of this version of the file, or else the file itself.
+        std::optional<catalogue::Catalogue> cached;
+        if (m_cacheBytes) {
+            cached = readCachedCatalogue(m_cachedCatalogue);
+        }
+        m_catalogue = std::make_unique<catalogue::Catalogue>(
+            cached ? std::move(*cached) : catalogue::loadCatalogue(m_databaseFile));
+        m_cachedCatalogue = {};
+        m_cacheBytes.reset();
     }
     return *m_catalogue;
 }
@@ -101,7 +111,9 @@ void SiteSession::indexMunicipalities()
 
 Expected<void> SiteSession::checkMunicipalities()
 {
-    if (catalogue().municipalityCount() == 0) {
+    const std::int16_t count =
+        m_finder ? m_finder->municipalityCount() : catalogue().municipalityCount();
+    if (count == 0) {
         return makeError(ErrorCode::ReadFailed, common::pathText(m_databaseFile)
                                                     + ": no municipalities in \"Tabella comuni\"");
     }
@@ -118,7 +130,8 @@ Expected<ResolvedSite> SiteSession::chooseMunicipality(std::string_view listText
 
 Expected<ResolvedSite> SiteSession::chooseLoadedMunicipality(std::string_view listText) const
 {
-    // One choice scans the list; many go through the index (the same answers).
+    // Without an index (built for a batch or kept in the cache) a choice scans the list; both
+    // give the same answers.
     catalogue::MunicipalityChoice choice =
         m_finder ? m_finder->choose(listText)
                  : catalogue::chooseMunicipality(*m_catalogue, listText);

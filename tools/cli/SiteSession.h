@@ -90,6 +90,10 @@ private:
     std::unique_ptr<engine::SiteComputer> m_computer;
     std::unique_ptr<catalogue::Catalogue> m_catalogue;
     std::unique_ptr<catalogue::MunicipalityFinder> m_finder;
+    // The catalogue's part of the session cache, read at the first catalogue() call.
+    std::string_view m_cachedCatalogue;
+    std::shared_ptr<const void> m_cacheBytes; // holds m_cachedCatalogue
+
     engine::SiteInput m_input;
 };
 

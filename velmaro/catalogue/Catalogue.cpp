@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 
 namespace velmaro::catalogue {
@@ -261,64 +262,142 @@ MunicipalityChoice chooseMunicipality(const Catalogue& catalogue, std::string_vi
 }
 
 MunicipalityFinder::MunicipalityFinder(const Catalogue& catalogue)
-    : m_catalogue(&catalogue)
+    : m_municipalityCount(catalogue.municipalityCount())
 {
+    struct Tables
+    {
+        std::string texts;
+        std::vector<Entry> entries;
+    };
+    auto tables = std::make_shared<Tables>();
+    std::string& texts = tables->texts;
+    const auto add = [&texts](std::string_view text) {
+        const Piece piece{texts.size(), text.size()};
+        texts.append(text);
+        return piece;
+    };
+    // (list text, municipality) in the order of the texts, rows in table order within one text.
+    std::vector<std::pair<Piece, int>> byText;
     for (int i = 1; i <= catalogue.municipalityCount(); ++i) {
-        if (std::optional<std::string> text = listText(catalogue, i)) {
-            m_byText.emplace_back(std::move(*text), i);
+        const MunicipalityRow& row = catalogue.Comuni[static_cast<std::size_t>(i)];
+        if (row.Provincia < 1 || row.Provincia > catalogue.provinceCount()) {
+            continue; // no list text
         }
+        const std::size_t at = texts.size();
+        texts.append(row.Comune);
+        texts.append(" (");
+        texts.append(catalogue.Province[static_cast<std::size_t>(row.Provincia)].Sigla);
+        texts.append(")");
+        byText.emplace_back(Piece{at, texts.size() - at}, i);
     }
-    std::stable_sort(m_byText.begin(), m_byText.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto textOf = [&texts](const Piece& piece) {
+        return std::string_view(texts).substr(piece.at, piece.size);
+    };
+    std::stable_sort(byText.begin(), byText.end(), [&textOf](const auto& a, const auto& b) {
+        return textOf(a.first) < textOf(b.first);
+    });
+    // The region of each province number: that of the last province row carrying the number
+    // with a usable region number (a later row overwrites).
+    std::vector<std::pair<std::int16_t, Piece>> regionOf;
+    std::vector<std::optional<Piece>> regionPiece(catalogue.Regioni.size());
     for (int j = 1; j <= catalogue.provinceCount(); ++j) {
         const ProvinceRow& province = catalogue.Province[static_cast<std::size_t>(j)];
         if (const std::optional<int> r = regionRow(catalogue, province)) {
-            m_regionByProvinceNumber.emplace_back(
-                province.ID, catalogue.Regioni[static_cast<std::size_t>(*r)].Regione);
+            std::optional<Piece>& piece = regionPiece[static_cast<std::size_t>(*r)];
+            if (!piece) {
+                piece = add(catalogue.Regioni[static_cast<std::size_t>(*r)].Regione);
+            }
+            regionOf.emplace_back(province.ID, *piece);
         }
     }
-    // Stable, then the last of each number kept: a later province row overwrites.
-    std::stable_sort(m_regionByProvinceNumber.begin(), m_regionByProvinceNumber.end(),
+    std::stable_sort(regionOf.begin(), regionOf.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::pair<std::int16_t, std::string>> last;
-    for (std::size_t k = 0; k < m_regionByProvinceNumber.size(); ++k) {
-        if (k + 1 < m_regionByProvinceNumber.size()
-            && m_regionByProvinceNumber[k + 1].first == m_regionByProvinceNumber[k].first) {
-            continue;
+    const auto regionOfNumber = [&regionOf](std::int16_t number) -> std::optional<Piece> {
+        auto after =
+            std::upper_bound(regionOf.begin(), regionOf.end(), number,
+                             [](std::int16_t n, const auto& entry) { return n < entry.first; });
+        if (after == regionOf.begin() || std::prev(after)->first != number) {
+            return std::nullopt;
         }
-        last.push_back(std::move(m_regionByProvinceNumber[k]));
+        return std::prev(after)->second;
+    };
+    std::vector<std::optional<Piece>> provincePiece(catalogue.Province.size());
+    // One entry per text: every municipality carrying it overwrites what the one before gave,
+    // the region only when it has one.
+    for (std::size_t k = 0; k < byText.size();) {
+        Entry entry;
+        entry.listText = byText[k].first;
+        // The group is found before anything is added: adding moves the texts.
+        std::size_t end = k + 1;
+        while (end < byText.size() && textOf(byText[end].first) == textOf(entry.listText)) {
+            ++end;
+        }
+        for (; k < end; ++k) {
+            const MunicipalityRow& row =
+                catalogue.Comuni[static_cast<std::size_t>(byText[k].second)];
+            entry.latitude = add(row.Latitudine);
+            entry.longitude = add(row.Longitudine);
+            std::optional<Piece>& province = provincePiece[static_cast<std::size_t>(row.Provincia)];
+            if (!province) {
+                province =
+                    add(catalogue.Province[static_cast<std::size_t>(row.Provincia)].Provincia);
+            }
+            entry.province = *province;
+            if (const std::optional<Piece> region = regionOfNumber(row.Provincia)) {
+                entry.region = *region;
+            }
+        }
+        tables->entries.push_back(entry);
     }
-    m_regionByProvinceNumber = std::move(last);
+    m_texts = tables->texts;
+    m_entries = tables->entries;
+    m_keep = std::move(tables);
+}
+
+std::optional<MunicipalityFinder> MunicipalityFinder::fromTables(std::string_view texts,
+                                                                 std::span<const Entry> entries,
+                                                                 std::int16_t municipalityCount,
+                                                                 std::shared_ptr<const void> keep)
+{
+    if (municipalityCount < 0 || entries.size() > static_cast<std::size_t>(municipalityCount)) {
+        return std::nullopt;
+    }
+    const auto inside = [&texts](const Piece& piece) {
+        return piece.at <= texts.size() && piece.size <= texts.size() - piece.at;
+    };
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const Entry& entry = entries[k];
+        if (!inside(entry.listText) || !inside(entry.latitude) || !inside(entry.longitude)
+            || !inside(entry.province) || !inside(entry.region)) {
+            return std::nullopt;
+        }
+        if (k > 0
+            && !(texts.substr(entries[k - 1].listText.at, entries[k - 1].listText.size)
+                 < texts.substr(entry.listText.at, entry.listText.size))) {
+            return std::nullopt;
+        }
+    }
+    MunicipalityFinder finder;
+    finder.m_keep = std::move(keep);
+    finder.m_texts = texts;
+    finder.m_entries = entries;
+    finder.m_municipalityCount = municipalityCount;
+    return finder;
 }
 
 MunicipalityChoice MunicipalityFinder::choose(std::string_view text) const
 {
     MunicipalityChoice choice;
-    // Compared as views: the key needs no copy.
-    struct ByText
-    {
-        bool operator()(const std::pair<std::string, int>& a, std::string_view b) const
-        {
-            return std::string_view(a.first) < b;
-        }
-        bool operator()(std::string_view a, const std::pair<std::string, int>& b) const
-        {
-            return a < std::string_view(b.first);
-        }
-    };
-    const auto [first, end] = std::equal_range(m_byText.begin(), m_byText.end(), text, ByText{});
-    for (auto it = first; it != end; ++it) {
-        const MunicipalityRow& row = m_catalogue->Comuni[static_cast<std::size_t>(it->second)];
-        choice.latitude = row.Latitudine;
-        choice.longitude = row.Longitudine;
-        choice.province = m_catalogue->Province[static_cast<std::size_t>(row.Provincia)].Provincia;
-        const auto region = std::lower_bound(
-            m_regionByProvinceNumber.begin(), m_regionByProvinceNumber.end(), row.Provincia,
-            [](const auto& entry, std::int16_t number) { return entry.first < number; });
-        if (region != m_regionByProvinceNumber.end() && region->first == row.Provincia) {
-            choice.region = region->second;
-        }
+    const auto found = std::lower_bound(
+        m_entries.begin(), m_entries.end(), text,
+        [this](const Entry& entry, std::string_view key) { return textOf(entry.listText) < key; });
+    if (found == m_entries.end() || textOf(found->listText) != text) {
+        return choice;
     }
+    choice.latitude = std::string(textOf(found->latitude));
+    choice.longitude = std::string(textOf(found->longitude));
+    choice.province = std::string(textOf(found->province));
+    choice.region = std::string(textOf(found->region));
     return choice;
 }
 

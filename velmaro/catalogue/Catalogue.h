@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,21 +91,56 @@ struct MunicipalityChoice
 MunicipalityChoice chooseMunicipality(const Catalogue& catalogue, std::string_view listText);
 
 // The same answers as chooseMunicipality, found through an index built once instead of a scan of
-// every municipality and province per choice; for many choices on one catalogue (a batch). The
-// catalogue must outlive the finder and stay unchanged.
+// every municipality and province per choice; for many choices on one catalogue (a batch). Holds
+// its answers itself, so the catalogue may go; immutable, so threads may choose together.
 class MunicipalityFinder
 {
 public:
+    // A text of the finder, as a place in texts().
+    struct Piece
+    {
+        std::uint64_t at = 0;
+        std::uint64_t size = 0;
+    };
+    // One list text and what choosing it gives, every text a piece of texts().
+    struct Entry
+    {
+        Piece listText;
+        Piece latitude;
+        Piece longitude;
+        Piece province;
+        Piece region;
+    };
+
     explicit MunicipalityFinder(const Catalogue& catalogue);
+    // The finder whose texts() and entries() were `texts` and `entries` (kept in a cache file),
+    // on a catalogue of `municipalityCount` municipalities; both views must stay valid while
+    // `keep` lives. None when a piece lies outside the texts or the entries are not in strictly
+    // increasing order of their list texts.
+    static std::optional<MunicipalityFinder> fromTables(std::string_view texts,
+                                                        std::span<const Entry> entries,
+                                                        std::int16_t municipalityCount,
+                                                        std::shared_ptr<const void> keep);
+
     MunicipalityChoice choose(std::string_view listText) const;
+    // Of the catalogue it was built on, counting those without a list text.
+    std::int16_t municipalityCount() const { return m_municipalityCount; }
+
+    // The finder's tables as they are held: one entry per list text, in increasing order of it.
+    std::string_view texts() const { return m_texts; }
+    std::span<const Entry> entries() const { return m_entries; }
 
 private:
-    const Catalogue* m_catalogue = nullptr;
-    // (list text, municipality) sorted by text, rows in table order within one text.
-    std::vector<std::pair<std::string, int>> m_byText;
-    // (province number, region name) sorted by number: the region the last province carrying
-    // that number with a usable region number gives; numbers without one are absent.
-    std::vector<std::pair<std::int16_t, std::string>> m_regionByProvinceNumber;
+    MunicipalityFinder() = default;
+    std::string_view textOf(const Piece& piece) const
+    {
+        return m_texts.substr(piece.at, piece.size);
+    }
+
+    std::shared_ptr<const void> m_keep; // holds what the two views point into
+    std::string_view m_texts;
+    std::span<const Entry> m_entries;
+    std::int16_t m_municipalityCount = 0;
 };
 
 } // namespace velmaro::catalogue

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
 
 #include "tools/dbbuild/DatabaseBuilder.h"
 
@@ -14,22 +17,35 @@ namespace {
 
 using namespace test_support;
 
-// The finder must answer every list text, and texts of no municipality, as the scan does.
+// The finder must answer every list text, and texts of no municipality, as the scan does; so
+// must a finder made from copies of its tables (as a cache file keeps them), after the
+// catalogue it was built on is gone.
 void expectFinderAgrees(const Catalogue& catalogue, int stride = 1)
 {
-    const MunicipalityFinder finder(catalogue);
+    std::optional<MunicipalityFinder> built(std::in_place, Catalogue(catalogue));
+    EXPECT_EQ(built->municipalityCount(), catalogue.municipalityCount());
+    const auto tables =
+        std::make_shared<std::pair<std::string, std::vector<MunicipalityFinder::Entry>>>(
+            std::string(built->texts()), std::vector<MunicipalityFinder::Entry>(
+                                             built->entries().begin(), built->entries().end()));
+    const std::optional<MunicipalityFinder> copied = MunicipalityFinder::fromTables(
+        tables->first, tables->second, built->municipalityCount(), tables);
+    ASSERT_TRUE(copied.has_value());
     std::vector<std::string> texts{"", "nothing (XX)"};
     for (int i = 1; i <= catalogue.municipalityCount(); i += stride) {
         texts.push_back(
             listText(catalogue, i).value_or(catalogue.Comuni[static_cast<std::size_t>(i)].Comune));
     }
-    for (const std::string& text : texts) {
-        const MunicipalityChoice scan = chooseMunicipality(catalogue, text);
-        const MunicipalityChoice found = finder.choose(text);
-        ASSERT_EQ(found.latitude, scan.latitude) << text;
-        ASSERT_EQ(found.longitude, scan.longitude) << text;
-        ASSERT_EQ(found.province, scan.province) << text;
-        ASSERT_EQ(found.region, scan.region) << text;
+    for (const MunicipalityFinder* finder :
+         std::array<const MunicipalityFinder*, 2>{&*built, &*copied}) {
+        for (const std::string& text : texts) {
+            const MunicipalityChoice scan = chooseMunicipality(catalogue, text);
+            const MunicipalityChoice found = finder->choose(text);
+            ASSERT_EQ(found.latitude, scan.latitude) << text;
+            ASSERT_EQ(found.longitude, scan.longitude) << text;
+            ASSERT_EQ(found.province, scan.province) << text;
+            ASSERT_EQ(found.region, scan.region) << text;
+        }
     }
 }
 
@@ -145,6 +161,48 @@ TEST_F(CatalogueTest, ChoosingAnEntryGivesItsStoredTextsAndItsRegion)
         EXPECT_EQ(choice.region, c.region);
     }
     expectFinderAgrees(m_catalogue);
+}
+
+// Tables that are not a finder's are refused: a binary search over them would answer wrongly or
+// read outside the texts.
+TEST_F(CatalogueTest, FinderTablesOutOfOrderOrOutsideTheTextsAreRefused)
+{
+    const MunicipalityFinder finder(m_catalogue);
+    const std::string texts(finder.texts());
+    const std::vector<MunicipalityFinder::Entry> entries(finder.entries().begin(),
+                                                         finder.entries().end());
+    ASSERT_GE(entries.size(), 3U);
+    using Entries = std::vector<MunicipalityFinder::Entry>;
+    struct Case
+    {
+        const char* why;
+        std::function<void(Entries&)> change;
+        std::int16_t municipalities;
+    };
+    const Case cases[] = {
+        {"two entries swapped", [](Entries& e) { std::swap(e[0], e[1]); }, 5},
+        {"one text twice", [](Entries& e) { e[1] = e[0]; }, 5},
+        {"a text past the end", [&texts](Entries& e) { e[2].latitude.at = texts.size() + 1; }, 5},
+        {"a text running past the end",
+         [&texts](Entries& e) {
+             e[2].region = {texts.size() - 1, 2};
+         },
+         5},
+        {"a size that wraps around",
+         [](Entries& e) {
+             e[1].province = {1, ~std::uint64_t{0}};
+         },
+         5},
+        {"more entries than municipalities", [](Entries&) {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Entries changed = entries;
+        c.change(changed);
+        EXPECT_FALSE(
+            MunicipalityFinder::fromTables(texts, changed, c.municipalities, nullptr).has_value());
+    }
+    EXPECT_TRUE(MunicipalityFinder::fromTables(texts, entries, 5, nullptr).has_value());
 }
 
 // Tables the builder refuses: nulls, numbers where texts belong, broken numbering.
