@@ -35,13 +35,20 @@ constexpr std::array<bool, 256> kCsvSpecial = [] {
     return special;
 }();
 
-// The first bytes of a text that a spreadsheet may take for a formula (see looksLikeFormula).
-constexpr std::array<bool, 256> kMayStartFormula = [] {
-    std::array<bool, 256> first{};
-    for (const char c : {'=', '+', '-', '@', '\t', '\r'}) {
-        first[static_cast<unsigned char>(c)] = true;
+// The first bytes of a text that a spreadsheet may take for a formula (see looksLikeFormula),
+// and a blank: a field that starts with one is written field by field.
+constexpr std::array<unsigned char, 256> kFieldStartEdge = [] {
+    std::array<unsigned char, 256> first{};
+    for (const char c : {'=', '+', '-', '@', '\t', '\r', ' '}) {
+        first[static_cast<unsigned char>(c)] = 1;
     }
     return first;
+}();
+// A blank at the end of a field: it is quoted to keep it.
+constexpr std::array<unsigned char, 256> kFieldEndEdge = [] {
+    std::array<unsigned char, 256> last{};
+    last[static_cast<unsigned char>(' ')] = 1;
+    return last;
 }();
 
 // True when a spreadsheet would take the text for a formula: it starts with "=", "+", "-", "@",
@@ -302,16 +309,18 @@ void appendCsvLine(std::string& text, const ResultFields& record)
 {
     // The line is written in place: room for the worst case (every byte a doubled quote), then
     // cut to what was written. A batch writes tens of thousands of lines.
-    std::size_t room = 1;
+    std::size_t bytesOfFields = 0;
     for (const std::string_view field : record) {
-        room += 2 * field.size() + 4;
+        bytesOfFields += field.size();
     }
+    const std::size_t room = 2 * bytesOfFields + 4 * record.size() + 1;
     const std::size_t start = text.size();
     text.resize(start + room);
     char* const begin = text.data() + start;
     char* p = begin;
-    // First as plain fields, the usual case; checked as a whole line at the end.
-    bool blankAtAnEnd = false;
+    // First as plain fields, the usual case; checked as a whole line at the end. A first byte
+    // that may start a formula, or a blank at either end, sends the line field by field.
+    unsigned char edges = 0;
     for (std::size_t k = 0; k < record.size(); ++k) {
         if (k > 0) {
             *p++ = ',';
@@ -320,19 +329,14 @@ void appendCsvLine(std::string& text, const ResultFields& record)
         if (field.empty()) {
             continue;
         }
-        // An apostrophe keeps a spreadsheet from running a text as a formula.
-        if (kMayStartFormula[static_cast<unsigned char>(field.front())]
-            && looksLikeFormula(field)) {
-            *p++ = '\'';
-        }
+        edges |= kFieldStartEdge[static_cast<unsigned char>(field.front())]
+                 | kFieldEndEdge[static_cast<unsigned char>(field.back())];
         p = copyShort(p, field);
-        // Quoted also for a blank at either end, so the item "I " reads back with its blank.
-        blankAtAnEnd = blankAtAnEnd || field.front() == ' ' || field.back() == ' ';
     }
     const LineBytes bytes =
         lineBytesOf(std::string_view(begin, static_cast<std::size_t>(p - begin)));
-    if (blankAtAnEnd || bytes.quoteOrLineEnd || bytes.commas + 1 != record.size()) {
-        // Some field needs quotes: the line again, field by field.
+    if (edges != 0 || bytes.quoteOrLineEnd || bytes.commas + 1 != record.size()) {
+        // Some field needs quotes or an apostrophe: the line again, field by field.
         p = begin;
         for (std::size_t k = 0; k < record.size(); ++k) {
             if (k > 0) {
@@ -342,7 +346,9 @@ void appendCsvLine(std::string& text, const ResultFields& record)
             if (field.empty()) {
                 continue;
             }
+            // An apostrophe keeps a spreadsheet from running a text as a formula.
             const bool guarded = looksLikeFormula(field);
+            // Quoted also for a blank at either end, so the item "I " reads back with its blank.
             bool special = field.front() == ' ' || field.back() == ' ';
             for (const char c : field) {
                 special = special || kCsvSpecial[static_cast<unsigned char>(c)];
