@@ -3,6 +3,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "velmaro/engine/CoordinateText.h"
 #include "velmaro/engine/NumberText.h"
+#include "velmaro/engine/NumberTextDetail.h"
 
 #include <cmath>
 #include <cstring>
@@ -43,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      engine::shortSingleText(f, ',')}) {
             fuzz::require(!s.empty());
         }
+        // The short route gives the general route's bytes for every bit pattern.
+        fuzz::require(engine::StrFA(d) == engine::detail::generalStrFA(d));
+        fuzz::require(engine::StrFA(f) == engine::detail::generalStrFA(f));
+        fuzz::require(engine::plainNumberText(d) == engine::detail::generalPlainText(d, '.'));
+        fuzz::require(engine::shortSingleText(f, ',') == engine::detail::generalPlainText(f, ','));
         engine::StrFA(read);
         engine::StrFA(static_cast<float>(read));
         if (std::isfinite(d) && std::abs(d) < 1e300) {

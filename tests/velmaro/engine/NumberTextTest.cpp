@@ -1,7 +1,16 @@
 #include "velmaro/engine/NumberText.h"
 
+#include "velmaro/engine/NumberTextDetail.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <random>
+#include <sstream>
 #include <string>
 
 namespace velmaro::engine {
@@ -44,6 +53,155 @@ TEST(NumberText, StrFAFollowsTheDisplayRule)
         const std::string text = c.isSingle ? StrFA(static_cast<float>(c.value)) : StrFA(c.value);
         EXPECT_EQ(text, c.expected);
     }
+}
+
+// The public texts against the general route (the full decimal text, then the display cut),
+// value by value; counts the differences and keeps the first few for the failure message.
+class RouteComparison
+{
+public:
+    void single(float value)
+    {
+        compare(StrFA(value), detail::generalStrFA(value), value, "StrFA(float)");
+        compare(shortSingleText(value), detail::generalPlainText(value, '.'), value,
+                "shortSingleText");
+    }
+    void singleWithComma(float value)
+    {
+        compare(shortSingleText(value, ','), detail::generalPlainText(value, ','), value,
+                "shortSingleText(',')");
+        compare(plainNumberText(value), detail::generalPlainText(value, '.'), value,
+                "plainNumberText(float)");
+    }
+    void singleDisplay(float value)
+    {
+        compare(StrFA(value), detail::generalStrFA(value), value, "StrFA(float)");
+    }
+    void number(double value)
+    {
+        compare(StrFA(value), detail::generalStrFA(value), value, "StrFA(double)");
+        compare(plainNumberText(value), detail::generalPlainText(value, '.'), value,
+                "plainNumberText(double)");
+    }
+    // Both neighbourhoods of `value` and of -value, `steps` representable numbers each way.
+    template <typename T>
+    void around(T value, int steps)
+    {
+        for (const T centre : {value, -value}) {
+            T below = centre;
+            T above = centre;
+            for (int i = 0; i <= steps; ++i) {
+                visit(below);
+                visit(above);
+                below = std::nextafter(below, -std::numeric_limits<T>::infinity());
+                above = std::nextafter(above, std::numeric_limits<T>::infinity());
+            }
+        }
+    }
+
+    int differences = 0;
+    std::string report;
+
+private:
+    void visit(float value) { single(value); }
+    void visit(double value) { number(value); }
+    void
+    compare(const std::string& fast, const std::string& general, double value, const char* what)
+    {
+        if (fast == general) {
+            return;
+        }
+        if (++differences <= 10) {
+            std::ostringstream line;
+            line.precision(17);
+            line << what << " of " << value << " (" << std::hexfloat << value << "): \"" << fast
+                 << "\" instead of \"" << general << "\"\n";
+            report += line.str();
+        }
+    }
+};
+
+TEST(NumberText, ShortRouteEqualsTheGeneralRouteOnRandomValues)
+{
+    std::mt19937_64 random(20260101);
+    RouteComparison check;
+    // Every binade of singles from 1E-07 to 1E+09, both signs, random mantissas.
+    for (int binary = -24; binary <= 29; ++binary) {
+        for (int i = 0; i < 20000; ++i) {
+            const std::uint64_t draw = random();
+            const auto bits = static_cast<std::uint32_t>(((binary + 127) << 23) | (draw & 0x7FFFFFU)
+                                                         | ((draw >> 32) << 31));
+            const auto value = std::bit_cast<float>(bits);
+            check.single(value);
+            if (i % 4 == 0) {
+                check.singleWithComma(value);
+            }
+        }
+    }
+    // The same for doubles at 15 digits, up to where the exponent form begins and beyond.
+    for (int binary = -24; binary <= 56; ++binary) {
+        for (int i = 0; i < 20000; ++i) {
+            const std::uint64_t draw = random();
+            const std::uint64_t bits = (static_cast<std::uint64_t>(binary + 1023) << 52U)
+                                       | (draw & ((1ULL << 52U) - 1U)) | (draw & (1ULL << 63U));
+            check.number(std::bit_cast<double>(bits));
+        }
+    }
+    EXPECT_EQ(check.differences, 0) << check.report;
+}
+
+TEST(NumberText, ShortRouteEqualsTheGeneralRouteAtEveryCarryAndCut)
+{
+    RouteComparison check;
+    for (int decade = -7; decade <= 9; ++decade) {
+        const double power = std::pow(10.0, decade);
+        // A power of ten: the exponent form's edges (1E-05, 1E+07, 1E+15) and every digit more.
+        check.around(static_cast<float>(power), 3000);
+        check.around(power, 3000);
+        // Seven nines then a five: the rounding carries into the next decade (0.99999995).
+        check.around(static_cast<float>(power * 0.99999995), 3000);
+        // Fifteen nines then a five, for the doubles.
+        check.around(power * 0.9999999999999995, 3000);
+        // Four nines then a five: the display cuts there without rounding (9.9995, 99.995).
+        check.around(static_cast<float>(power * 0.99995), 3000);
+        check.around(power * 0.99995, 3000);
+    }
+    // Whole numbers: ".0" below three digits, no decimals to pad, the sign's extra character.
+    for (const double whole : {1.0, 7.0, 10.0, 12.0, 99.0, 100.0, 123.0, 1000.0, 1234.0}) {
+        check.around(static_cast<float>(whole), 3000);
+        check.around(whole, 3000);
+    }
+    // Ties at the last kept digit, which go to the even side.
+    for (const double tie : {1234567.5, 1234568.5, 123456.25, 123456.75, 8388607.5,
+                             123456789012345.5, 12345678901234.25, 1234567890123.125}) {
+        check.around(static_cast<float>(tie), 64);
+        check.around(tie, 64);
+    }
+    // The values the general route keeps: zero, subnormals, the largest, Inf and NaN.
+    for (const double special :
+         {0.0, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+          static_cast<double>(std::numeric_limits<float>::denorm_min()),
+          static_cast<double>(std::numeric_limits<float>::max()),
+          std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity()}) {
+        check.around(static_cast<float>(special), 2);
+        check.around(special, 2);
+    }
+    check.single(std::numeric_limits<float>::quiet_NaN());
+    check.number(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(check.differences, 0) << check.report;
+}
+
+TEST(NumberText, ShortRouteEqualsTheGeneralRouteOnEverySingleOfTheResultRanges)
+{
+    // Every single in [0.25, 0.5) and [2, 4): ag/g, Tc* and F0 as the result boxes show them.
+    RouteComparison check;
+    for (const float first : {0.25F, 2.0F}) {
+        const std::uint32_t begin = std::bit_cast<std::uint32_t>(first);
+        for (std::uint32_t bits = begin; bits < begin + (1U << 23U); ++bits) {
+            check.singleDisplay(std::bit_cast<float>(bits));
+        }
+    }
+    EXPECT_EQ(check.differences, 0) << check.report;
 }
 
 TEST(NumberText, PlainNumberTextUsesPointAndRepairsTheLeadingPoint)
