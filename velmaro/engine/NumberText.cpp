@@ -165,17 +165,26 @@ int floorLog10OfPowerOfTwo(int b)
     return (b * 78913) >> 18;
 }
 
-// round(mantissa * 10^k / 2^shift), half to even; the product plus 2^shift must fit `Wide`,
-// shift >= 1.
+// round(mantissa * 10^k / 2^shift), half to even, for a product that fits `Wide` (with 2^shift
+// added when 64 bits wide), a result below 2^64 and a shift from 1 to 63.
 template <typename Wide>
 inline std::uint64_t scaledRounded(std::uint64_t mantissa, int k, int shift)
 {
     const Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[static_cast<std::size_t>(k)];
     const auto bits = static_cast<unsigned>(shift);
-    // Just under a half, and one more when the part kept is odd: a tie goes to the even side.
-    const Wide odd = (scaled >> bits) & 1U;
-    const Wide belowHalf = (static_cast<Wide>(1) << (bits - 1U)) - 1U;
-    return static_cast<std::uint64_t>((scaled + belowHalf + odd) >> bits);
+    const auto low = static_cast<std::uint64_t>(scaled);
+    if constexpr (sizeof(Wide) == sizeof(std::uint64_t)) {
+        // Just under a half, and one more when the part kept is odd: a tie goes to the even side.
+        const std::uint64_t odd = (low >> bits) & 1U;
+        return (low + ((1ULL << (bits - 1U)) - 1U) + odd) >> bits;
+    } else {
+        const std::uint64_t q =
+            (low >> bits) | (static_cast<std::uint64_t>(scaled >> 64U) << (64U - bits));
+        const std::uint64_t rest = low & ((1ULL << bits) - 1U);
+        const std::uint64_t half = 1ULL << (bits - 1U);
+        // Up past a half, and at a half when the part kept is odd: ties go to the even side.
+        return q + (rest + (q & 1U) > half ? 1U : 0U);
+    }
 }
 
 // The value mantissa / 2^shift, within [2^binary, 2^(binary + 1)), rounded to `Digits` digits;
@@ -220,13 +229,13 @@ inline std::optional<Rounded> roundedSingle(float value)
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 Wide128; // beyond ISO C++, in every compiler that has it
 
-// A double at 15 digits; none outside 2^-16 to 2^50, where 10^k would leave 64 bits or the text
-// takes the exponent form.
+// A double at 15 digits; none outside 2^-11 to 2^50, where the shift would reach 64 bits or the
+// text takes the exponent form.
 inline std::optional<Rounded> roundedDouble(double value)
 {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const int binary = static_cast<int>((bits >> 52U) & 0x7FFU) - 1023;
-    if (binary < -16 || binary > 49) {
+    if (binary < -11 || binary > 49) {
         return std::nullopt;
     }
     const std::uint64_t mantissa = (bits & ((1ULL << 52U) - 1U)) | (1ULL << 52U);
