@@ -143,20 +143,29 @@ IslandMap::IslandMap(std::vector<IslandGroup> groups, std::vector<Island> island
             if (!(ring.bandHeightDeg > 0.0)) {
                 ring.bandHeightDeg = 1.0;
             }
-            std::vector<std::vector<std::uint32_t>> perBand(bands);
-            for (std::size_t e = 0; e < edges; ++e) {
+            // Counted first, then filled: each band's edges in increasing order, no list per band.
+            const auto bandsOf = [&ring, &points](std::size_t e) {
                 const double lo = std::min(points[e].lat, points[e + 1].lat) - kLatMarginDeg;
                 const double hi = std::max(points[e].lat, points[e + 1].lat) + kLatMarginDeg;
-                const std::size_t first = ring.bandOf(lo);
-                const std::size_t last = ring.bandOf(hi);
+                return std::pair{ring.bandOf(lo), ring.bandOf(hi)};
+            };
+            ring.bandStart.assign(bands + 1, 0);
+            for (std::size_t e = 0; e < edges; ++e) {
+                const auto [first, last] = bandsOf(e);
                 for (std::size_t b = first; b <= last; ++b) {
-                    perBand[b].push_back(static_cast<std::uint32_t>(e));
+                    ++ring.bandStart[b + 1];
                 }
             }
-            ring.bandStart.push_back(0);
-            for (const auto& band : perBand) {
-                ring.bandEdges.insert(ring.bandEdges.end(), band.begin(), band.end());
-                ring.bandStart.push_back(static_cast<std::uint32_t>(ring.bandEdges.size()));
+            for (std::size_t b = 0; b < bands; ++b) {
+                ring.bandStart[b + 1] += ring.bandStart[b];
+            }
+            ring.bandEdges.resize(ring.bandStart[bands]);
+            std::vector<std::uint32_t> next(ring.bandStart.begin(), ring.bandStart.end() - 1);
+            for (std::size_t e = 0; e < edges; ++e) {
+                const auto [first, last] = bandsOf(e);
+                for (std::size_t b = first; b <= last; ++b) {
+                    ring.bandEdges[next[b]++] = static_cast<std::uint32_t>(e);
+                }
             }
             m_index->box.add({ring.box.minLon, ring.box.minLat});
             m_index->box.add({ring.box.maxLon, ring.box.maxLat});
