@@ -777,9 +777,10 @@ TEST_F(CliOnFixture, SessionCacheNeverChangesAResult)
     const fs::path caches = m_folder.path() / "caches";
     const char* const previous = std::getenv("VELMARO_CACHE_DIR");
     const std::string kept = previous != nullptr ? previous : "";
-    const auto withCache = [&](const std::string& folder, const std::vector<std::string>& args) {
+    const auto withCache = [&](const std::string& folder, const std::vector<std::string>& args,
+                               const std::optional<std::string>& input = std::nullopt) {
         setenv("VELMARO_CACHE_DIR", folder.c_str(), 1);
-        RunResult run = cli(args);
+        RunResult run = cli(args, input);
         if (previous != nullptr) {
             setenv("VELMARO_CACHE_DIR", kept.c_str(), 1);
         } else {
@@ -789,8 +790,12 @@ TEST_F(CliOnFixture, SessionCacheNeverChangesAResult)
     };
     const std::vector<std::string> comune{"--comune", "L'Aquila (AQ)", "--format", "csv"};
     const std::vector<std::string> site{"--lat", "42.3", "--lon", "13.3", "--format", "jsonl"};
+    const std::vector<std::string> batchComune{"batch", "--format", "jsonl"};
+    const std::string batchInput = "comune,vn,cu,limit_state\nL'Aquila (AQ),50,II,SLV\n"
+                                   "L'Aquila,50,II,SLD\nnothing (XX),100,III,SLC\n";
     const RunResult plainComune = withCache("", comune);
     const RunResult plainSite = withCache("", site);
+    const RunResult plainBatch = withCache("", batchComune, batchInput);
     ASSERT_EQ(plainComune.exitCode, 0) << plainComune.err;
     EXPECT_FALSE(fs::exists(caches));
 
@@ -803,6 +808,7 @@ TEST_F(CliOnFixture, SessionCacheNeverChangesAResult)
     ASSERT_EQ(files.size(), 1U);
     EXPECT_EQ(withCache(caches.string(), comune).out, plainComune.out);
     EXPECT_EQ(withCache(caches.string(), site).out, plainSite.out);
+    EXPECT_EQ(withCache(caches.string(), batchComune, batchInput).out, plainBatch.out);
 
     // Changed in place: the cache of the earlier version must not serve.
     ASSERT_TRUE(velmaro::test_support::runSql(
@@ -810,23 +816,52 @@ TEST_F(CliOnFixture, SessionCacheNeverChangesAResult)
                     .has_value());
     const RunResult changed = withCache("", comune);
     EXPECT_NE(changed.out, plainComune.out);
+    const RunResult batchChanged = withCache("", batchComune, batchInput);
     EXPECT_EQ(withCache(caches.string(), comune).out, changed.out);
 
+    // Cut or changed anywhere: in the header, the grid, the values, the index, the list, the
+    // islands, the check sum itself. Each damage is made to a whole cache, written afresh.
+    const std::string whole = [&] {
+        EXPECT_EQ(withCache(caches.string(), comune).out, changed.out);
+        return readFile(files.front());
+    }();
+    ASSERT_GT(whole.size(), 64U);
     const struct
     {
         const char* label;
-        std::size_t keep; // bytes of the cache kept
-        bool flip;        // one byte in the middle changed
-    } damages[] = {{"cut in half", 2, false}, {"one byte changed", 1, true}, {"empty", 0, false}};
+        double at;        // where, as a share of the size
+        bool cut;         // cut there, or one byte changed there
+        std::size_t back; // or that many bytes before the end instead
+    } damages[] = {
+        {"empty", 0.0, true, 0},
+        {"cut after the first bytes", 0.0, true, whole.size() - 20},
+        {"cut at a quarter", 0.25, true, 0},
+        {"cut in half", 0.5, true, 0},
+        {"cut at three quarters", 0.75, true, 0},
+        {"check sum cut short", 0.0, true, 3},
+        {"a byte of the header changed", 0.0, false, whole.size() - 20},
+        {"a byte at a third changed", 1.0 / 3, false, 0},
+        {"a byte at two thirds changed", 2.0 / 3, false, 0},
+        {"the last byte changed", 0.0, false, 1},
+    };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.label);
-        std::string bytes = readFile(files.front());
-        bytes.resize(damage.keep == 0 ? 0 : bytes.size() / damage.keep);
-        if (damage.flip) {
-            bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x10);
+        const std::size_t at =
+            damage.back > 0
+                ? whole.size() - damage.back
+                : static_cast<std::size_t>(damage.at * static_cast<double>(whole.size()));
+        std::string bytes = whole;
+        if (damage.cut) {
+            bytes.resize(at);
+        } else {
+            bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
         }
         writeFile(files.front(), bytes);
         EXPECT_EQ(withCache(caches.string(), comune).out, changed.out);
+        writeFile(files.front(), bytes);
+        EXPECT_EQ(withCache(caches.string(), batchComune, batchInput).out, batchChanged.out);
+        // The damaged file was replaced by a whole one.
+        EXPECT_TRUE(readFile(files.front()) == whole);
     }
     // A cache folder that cannot be made.
     writeFile(m_folder.path() / "plain", "x");
