@@ -6,6 +6,8 @@
 #include <array>
 #include <charconv>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -224,22 +226,24 @@ private:
             if (i < n && text[i] == '"') {
                 ++begin;
                 i = begin;
-                while (i < n && text[i] != '"' && text[i] != '\n' && text[i] != '\r') {
+                while (i < n && kByteKinds[static_cast<unsigned char>(text[i])] < kQuote) {
                     ++i;
                 }
                 if (i == n || text[i] != '"') {
                     return 0;
                 }
                 end = i++;
-                if (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                const unsigned char after =
+                    i < n ? kByteKinds[static_cast<unsigned char>(text[i])] : kEndOfText;
+                if (after != kComma && after != kLineEnd && after != kEndOfText) {
                     return 0; // a doubled quote or a character after the closing one
                 }
             } else {
-                while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
-                    if (text[i] == '"') {
-                        return 0;
-                    }
+                while (i < n && kByteKinds[static_cast<unsigned char>(text[i])] < kComma) {
                     ++i;
+                }
+                if (i < n && text[i] == '"') {
+                    return 0;
                 }
                 end = i;
             }
@@ -256,10 +260,33 @@ private:
         }
     }
 
+    // The bytes a plain record's fields end at, in rising order: a comma ends a field outside
+    // quotes only, a quote ends one inside them, a line end ends either.
+    enum ByteKind : unsigned char { kInField, kComma, kQuote, kLineEnd };
+    static constexpr unsigned char kEndOfText = kLineEnd + 1;
+    static constexpr std::array<unsigned char, 256> kByteKinds = [] {
+        std::array<unsigned char, 256> kinds{};
+        kinds[','] = kComma;
+        kinds['"'] = kQuote;
+        kinds['\n'] = kLineEnd;
+        kinds['\r'] = kLineEnd;
+        return kinds;
+    }();
+
     // Valid UTF-8 as the CSV reader takes it: lead bytes C2..F4 with their continuation bytes.
     static bool isUtf8(std::string_view text)
     {
-        for (std::size_t i = 0; i < text.size();) {
+        std::size_t i = 0;
+        // Eight plain ASCII bytes at a time: most fields are nothing else.
+        while (i + 8 <= text.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            i += 8;
+        }
+        while (i < text.size()) {
             const auto lead = static_cast<unsigned char>(text[i]);
             if (lead < 0x80U) {
                 ++i;
