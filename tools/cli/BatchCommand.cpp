@@ -1,5 +1,6 @@
 #include "tools/cli/BatchCommand.h"
 
+#include "common/EqualText.h"
 #include "common/PathText.h"
 
 #include <algorithm>
@@ -371,7 +372,7 @@ private:
         }
         if (layout.byMunicipality) {
             const std::string_view comune = field(kComune);
-            if (m_lastComune != comune || !m_lastSite) {
+            if (!m_lastSite || !common::equalText(m_lastComune, comune)) {
                 m_lastComune = std::string(comune);
                 auto chosen = m_session.chooseLoadedMunicipality(comune);
                 if (!chosen) {

@@ -1,5 +1,6 @@
 #include "tools/cli/SiteOptions.h"
 
+#include "common/EqualText.h"
 #include "common/PathText.h"
 
 #include <array>
@@ -21,7 +22,7 @@ std::optional<std::string_view> itemOf(std::string_view text,
         return std::string_view();
     }
     for (std::string_view item : items) {
-        if (text == item) {
+        if (common::equalText(text, item)) {
             return item;
         }
     }

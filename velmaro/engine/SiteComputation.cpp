@@ -1,5 +1,6 @@
 #include "velmaro/engine/SiteComputation.h"
 
+#include "common/EqualText.h"
 #include "velmaro/engine/DesignSituation.h"
 #include "velmaro/engine/Interpolation.h"
 #include "velmaro/engine/Islands.h"
@@ -82,8 +83,9 @@ struct SiteComputer::LastSite
     {
         for (std::size_t i = 0; i < situationCount; ++i) {
             const Situation& known = situations[i];
-            if (known.limitState == input.limitState && known.nominalLife == input.nominalLife
-                && known.useClass == input.useClass) {
+            if (common::equalText(known.limitState, input.limitState)
+                && common::equalText(known.nominalLife, input.nominalLife)
+                && common::equalText(known.useClass, input.useClass)) {
                 return known;
             }
         }
@@ -229,8 +231,9 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
         m_last.reset();
     }
     // The same texts give the same site, so the same points: only the texts decide.
-    if (!m_last || m_last->datum != input.datum || m_last->longitudeText != input.longitudeText
-        || m_last->latitudeText != input.latitudeText) {
+    if (!m_last || m_last->datum != input.datum
+        || !common::equalText(m_last->longitudeText, input.longitudeText)
+        || !common::equalText(m_last->latitudeText, input.latitudeText)) {
         auto last = m_last ? std::move(m_last) : std::make_unique<LastSite>();
         last->longitudeText = input.longitudeText;
         last->latitudeText = input.latitudeText;
