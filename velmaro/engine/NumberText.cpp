@@ -213,8 +213,8 @@ roundedDigits(std::uint64_t mantissa, int binary, int shift, bool negative)
     return Rounded{q, exponent, negative};
 }
 
-// A single at 7 digits; none outside 2^-17 to 2^23, where m * 10^k would leave 64 bits or the
-// text takes the exponent form (zero, subnormals, Inf and NaN among them).
+// A single at 7 digits; none outside 2^-17 to 2^23, where m * 10^k would leave 64 bits, the value
+// has no bit below the point or the text takes the exponent form (zero, subnormals, Inf, NaN).
 inline std::optional<Rounded> roundedSingle(float value)
 {
     const auto bits = std::bit_cast<std::uint32_t>(value);
@@ -316,6 +316,49 @@ inline std::string shortString(const std::array<char, 24>& text, std::size_t siz
     return s;
 }
 
+// The plain number text of a single written from its 7 rounded digits into `out` (room for 24);
+// its length, or 0 when it would take the exponent form. The digits travel as one word of
+// characters, the mark put in by one shift.
+inline std::size_t putSinglePlainText(const Rounded& r, char mark, char* out)
+{
+    const int e = r.exponent;
+    if (e < -5 || e > 6) {
+        return 0;
+    }
+    const std::uint64_t high = r.digits / 10000U; // the first three digits
+    const std::uint64_t low = r.digits % 10000U;
+    const std::uint64_t digits = static_cast<std::uint64_t>('0' + high / 100U)
+                                 | (static_cast<std::uint64_t>(pairCode(high % 100U)) << 8U)
+                                 | (static_cast<std::uint64_t>(pairCode(low / 100U)) << 24U)
+                                 | (static_cast<std::uint64_t>(pairCode(low % 100U)) << 40U);
+    // The digits up to the last that is not a zero (the first never is).
+    constexpr std::uint64_t kZeros = 0x30303030303030ULL;
+    const auto count = static_cast<int>((std::bit_width(digits ^ kZeros) + 7U) / 8U);
+    char* p = out;
+    if (r.negative) {
+        *p++ = '-';
+    }
+    if (e < 0) {
+        const int zeros = -e - 1;
+        p[0] = '0';
+        p[1] = mark;
+        putLittleEndian(p + 2, kZeros); // the zeros after the mark, more than needed
+        putLittleEndian(p + 2 + zeros, digits);
+        return static_cast<std::size_t>(p + 2 + zeros + count - out);
+    }
+    const int whole = e + 1;
+    if (count <= whole) {
+        putLittleEndian(p, digits); // the digits' own zeros fill the whole part
+        return static_cast<std::size_t>(p + whole - out);
+    }
+    const unsigned wholeBits = 8U * static_cast<unsigned>(whole);
+    const std::uint64_t wholeMask = (1ULL << wholeBits) - 1U;
+    putLittleEndian(
+        p, (digits & wholeMask) | ((digits & ~wholeMask) << 8U)
+               | (static_cast<std::uint64_t>(static_cast<unsigned char>(mark)) << wholeBits));
+    return static_cast<std::size_t>(p + count + 1 - out);
+}
+
 // The plain number text written from the rounded digits into `out` (room for 24); its length,
 // or 0 when it would take the exponent form.
 template <int Digits>
@@ -412,7 +455,7 @@ std::string shortSingleText(float value, char decimalMark)
 {
     if (const std::optional<Rounded> r = roundedSingle(value)) {
         std::array<char, 24> text{};
-        if (const std::size_t size = putPlainText<7>(*r, decimalMark, text.data());
+        if (const std::size_t size = putSinglePlainText(*r, decimalMark, text.data());
             size - 1 < kShortText) {
             return shortString(text, size);
         }
@@ -429,9 +472,8 @@ std::string plainNumberText(double value)
 {
     if (const std::optional<Rounded> r = roundedDouble(value)) {
         std::array<char, 24> text{};
-        if (const std::size_t size = putPlainText<15>(*r, '.', text.data());
-            size - 1 < kShortText) {
-            return shortString(text, size);
+        if (const std::size_t size = putPlainText<15>(*r, '.', text.data()); size != 0) {
+            return std::string(text.data(), size);
         }
     }
     return detail::generalPlainText(value, '.');
