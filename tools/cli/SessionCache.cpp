@@ -3,10 +3,10 @@
 #include "velmaro/engine/CacheBytes.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -26,41 +26,52 @@ namespace velmaro::cli {
 namespace {
 
 constexpr std::string_view kMagic{"velmaro session\n", 16};
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 constexpr std::size_t kKeptCaches = 16;
 
-// A check sum of the bytes, eight at a time in four lanes whose multiplications overlap: it tells
-// a whole file from a damaged one (any one changed word changes it) at the speed of memory.
+// A check sum of the bytes, eight at a time in eight lanes whose multiplications overlap: it
+// tells a whole file from a damaged one (any one changed word changes it) at the speed of memory.
 std::uint64_t checkSum(std::string_view bytes)
 {
-    constexpr std::uint64_t kFactor = 0x9E3779B97F4A7C15ULL;
-    const auto mix = [](std::uint64_t& hash, std::uint64_t word) {
-        hash = (hash ^ word) * kFactor;
-        hash ^= hash >> 29U;
+    const auto mix = [](std::uint64_t hash, std::uint64_t word) {
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+        return hash ^ (hash >> 29U);
     };
-    std::array<std::uint64_t, 4> lanes{14695981039346656037ULL ^ bytes.size(),
-                                       0x2545F4914F6CDD1DULL, 0x27BB2EE687B0B0FDULL,
-                                       0x9FB21C651E98DF25ULL};
+    const auto word = [&bytes](std::size_t at) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, bytes.data() + at, sizeof w);
+        return w;
+    };
+    // Lanes in plain variables, not an array, so that they stay in registers.
+    std::uint64_t a = 14695981039346656037ULL ^ bytes.size();
+    std::uint64_t b = 0x2545F4914F6CDD1DULL;
+    std::uint64_t c = 0x27BB2EE687B0B0FDULL;
+    std::uint64_t d = 0x9FB21C651E98DF25ULL;
+    std::uint64_t e = 0xD6E8FEB86659FD93ULL;
+    std::uint64_t f = 0xA0761D6478BD642FULL;
+    std::uint64_t g = 0xE7037ED1A0B428DBULL;
+    std::uint64_t h = 0x8EBC6AF09C88C6E3ULL;
     std::size_t i = 0;
-    for (; i + 32 <= bytes.size(); i += 32) {
-        std::array<std::uint64_t, 4> words{};
-        std::memcpy(words.data(), bytes.data() + i, 32);
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            mix(lanes[lane], words[lane]);
-        }
+    for (; i + 64 <= bytes.size(); i += 64) {
+        a = mix(a, word(i));
+        b = mix(b, word(i + 8));
+        c = mix(c, word(i + 16));
+        d = mix(d, word(i + 24));
+        e = mix(e, word(i + 32));
+        f = mix(f, word(i + 40));
+        g = mix(g, word(i + 48));
+        h = mix(h, word(i + 56));
     }
     for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + i, 8);
-        mix(lanes[0], word);
+        a = mix(a, word(i));
     }
     std::uint64_t rest = 0;
     std::memcpy(&rest, bytes.data() + i, bytes.size() - i);
-    mix(lanes[0], rest);
-    for (std::size_t lane = 1; lane < 4; ++lane) {
-        mix(lanes[0], lanes[lane]);
+    a = mix(a, rest);
+    for (const std::uint64_t lane : {b, c, d, e, f, g, h}) {
+        a = mix(a, lane);
     }
-    return lanes[0];
+    return a;
 }
 
 // The bytes of a cache file, mapped read-only where the system allows it (cache files are
