@@ -63,8 +63,8 @@ double squaredDistanceToSegment(double ax, double ay, double bx, double by)
 struct IslandMap::Ring
 {
     std::size_t island = 0;
-    std::vector<OutlinePoint> points;
-    Box box; // widened
+    const OutlinePoint* points = nullptr; // of the island's ring, which the map holds unchanged
+    Box box;                              // widened
     double bandHeightDeg = 1.0;
     std::size_t bands = 1;
     std::vector<std::uint32_t> bandStart; // bands + 1 offsets into bandEdges
@@ -121,11 +121,17 @@ IslandMap::IslandMap(std::vector<IslandGroup> groups, std::vector<Island> island
         m_islands.push_back(std::move(island));
     }
 
+    std::size_t ringCount = 0;
+    for (const Island& island : m_islands) {
+        ringCount += island.rings.size();
+    }
+    m_rings.reserve(ringCount);
+    std::vector<std::uint32_t> next; // per band, where its next edge goes
     for (std::size_t i = 0; i < m_islands.size(); ++i) {
         for (const std::vector<OutlinePoint>& points : m_islands[i].rings) {
             Ring ring;
             ring.island = i;
-            ring.points = points;
+            ring.points = points.data();
             Box box;
             for (const OutlinePoint& p : points) {
                 box.add(p);
@@ -160,7 +166,7 @@ IslandMap::IslandMap(std::vector<IslandGroup> groups, std::vector<Island> island
                 ring.bandStart[b + 1] += ring.bandStart[b];
             }
             ring.bandEdges.resize(ring.bandStart[bands]);
-            std::vector<std::uint32_t> next(ring.bandStart.begin(), ring.bandStart.end() - 1);
+            next.assign(ring.bandStart.begin(), ring.bandStart.end() - 1);
             for (std::size_t e = 0; e < edges; ++e) {
                 const auto [first, last] = bandsOf(e);
                 for (std::size_t b = first; b <= last; ++b) {
