@@ -513,11 +513,16 @@ private:
         return taken;
     }
 
-    // Keeps a computed piece, and writes every piece that is next in order.
+    // Keeps a computed piece, and writes every piece that is next in order. The writing is done
+    // outside the lock, by one thread at a time, so the others take pieces meanwhile.
     void finish(Taken taken)
     {
-        const std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_finished.push_back(std::move(taken));
+        if (m_writing) {
+            return; // the thread that writes takes this one too when its turn comes
+        }
+        m_writing = true;
         for (;;) {
             const auto next =
                 std::find_if(m_finished.begin(), m_finished.end(),
@@ -527,21 +532,25 @@ private:
             }
             std::unique_ptr<Piece> piece = std::move(next->piece);
             m_finished.erase(next);
-            ++m_nextToWrite;
             if (!m_stopped) {
                 if (piece->failure) {
                     m_failure = piece->failure;
                     m_stopped = true;
-                } else if (!m_deliver(*piece)) {
+                } else {
+                    lock.unlock();
+                    const bool goOn = m_deliver(*piece);
+                    lock.lock();
                     // The pieces after broken quoting are no rows; they finish and are dropped.
-                    m_stopped = true;
+                    m_stopped = !goOn;
                 }
                 m_ending = m_ending || m_stopped;
             }
+            ++m_nextToWrite;
             piece->failure = nullptr;
             m_spare.push_back(std::move(piece));
+            m_room.notify_all();
         }
-        m_room.notify_all();
+        m_writing = false;
     }
 
     RecordSplitter& m_splitter;
@@ -555,6 +564,7 @@ private:
     std::vector<std::unique_ptr<Piece>> m_spare;
     bool m_ending = false;  // no piece is taken any more: the input ended, or a stop
     bool m_stopped = false; // no piece is written any more: broken quoting, or a failure
+    bool m_writing = false; // a thread is writing pieces
     std::exception_ptr m_failure;
 };
 
