@@ -153,7 +153,7 @@ TEST(NumberText, ShortRouteEqualsTheGeneralRouteOnRandomValues)
 TEST(NumberText, ShortRouteEqualsTheGeneralRouteAtEveryCarryAndCut)
 {
     RouteComparison check;
-    for (int decade = -7; decade <= 9; ++decade) {
+    for (int decade = -7; decade <= 16; ++decade) {
         const double power = std::pow(10.0, decade);
         // A power of ten: the exponent form's edges (1E-05, 1E+07, 1E+15) and every digit more.
         check.around(static_cast<float>(power), 3000);
