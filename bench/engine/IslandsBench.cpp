@@ -92,6 +92,19 @@ void loadMap(benchmark::State& state)
 BENCHMARK_CAPTURE(islandAt, everyMunicipality, municipalities);
 BENCHMARK_CAPTURE(islandAt, latticeOverTheIslands, islandRegion);
 BENCHMARK(loadMap)->Unit(benchmark::kMillisecond);
+void buildMap(benchmark::State& state)
+{
+    const IslandMap map = loadIslandMap(realDatabase());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<IslandGroup> g = map.groups();
+        std::vector<Island> i = map.islands();
+        state.ResumeTiming();
+        const IslandMap built(std::move(g), std::move(i));
+        benchmark::DoNotOptimize(built.islands().size());
+    }
+}
+BENCHMARK(buildMap)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -126,7 +126,8 @@ IslandMap::IslandMap(std::vector<IslandGroup> groups, std::vector<Island> island
         ringCount += island.rings.size();
     }
     m_rings.reserve(ringCount);
-    std::vector<std::uint32_t> next; // per band, where its next edge goes
+    std::vector<std::uint32_t> next;                        // per band, where its next edge goes
+    std::vector<std::pair<std::size_t, std::size_t>> spans; // per edge, its first and last band
     for (std::size_t i = 0; i < m_islands.size(); ++i) {
         for (const std::vector<OutlinePoint>& points : m_islands[i].rings) {
             Ring ring;
@@ -150,15 +151,13 @@ IslandMap::IslandMap(std::vector<IslandGroup> groups, std::vector<Island> island
                 ring.bandHeightDeg = 1.0;
             }
             // Counted first, then filled: each band's edges in increasing order, no list per band.
-            const auto bandsOf = [&ring, &points](std::size_t e) {
-                const double lo = std::min(points[e].lat, points[e + 1].lat) - kLatMarginDeg;
-                const double hi = std::max(points[e].lat, points[e + 1].lat) + kLatMarginDeg;
-                return std::pair{ring.bandOf(lo), ring.bandOf(hi)};
-            };
+            spans.resize(edges);
             ring.bandStart.assign(bands + 1, 0);
             for (std::size_t e = 0; e < edges; ++e) {
-                const auto [first, last] = bandsOf(e);
-                for (std::size_t b = first; b <= last; ++b) {
+                const double lo = std::min(points[e].lat, points[e + 1].lat) - kLatMarginDeg;
+                const double hi = std::max(points[e].lat, points[e + 1].lat) + kLatMarginDeg;
+                spans[e] = {ring.bandOf(lo), ring.bandOf(hi)};
+                for (std::size_t b = spans[e].first; b <= spans[e].second; ++b) {
                     ++ring.bandStart[b + 1];
                 }
             }
@@ -168,8 +167,7 @@ IslandMap::IslandMap(std::vector<IslandGroup> groups, std::vector<Island> island
             ring.bandEdges.resize(ring.bandStart[bands]);
             next.assign(ring.bandStart.begin(), ring.bandStart.end() - 1);
             for (std::size_t e = 0; e < edges; ++e) {
-                const auto [first, last] = bandsOf(e);
-                for (std::size_t b = first; b <= last; ++b) {
+                for (std::size_t b = spans[e].first; b <= spans[e].second; ++b) {
                     ring.bandEdges[next[b]++] = static_cast<std::uint32_t>(e);
                 }
             }
