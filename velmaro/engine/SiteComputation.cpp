@@ -363,10 +363,13 @@ SiteOutput SiteComputer::Calcola(const SiteInput& input)
         // Converted WGS84 texts are not the texts of a grid point, whatever they read.
         const bool coincident = isOnNearestPoint(input.longitudeText, input.latitudeText, out);
         const int needed = coincident ? 1 : 4;
-        std::array<PeriodValues, 5> values{};
+        // Set here for every point the mean below reads; not cleared as a whole, which costs a
+        // string instruction's start-up at every run.
+        std::array<PeriodValues, 5> values;
         for (int k = 1; k <= needed; ++k) {
             const std::int16_t index = nearest.Nearest[static_cast<std::size_t>(k)];
             if (index == 0) {
+                values[static_cast<std::size_t>(k)] = PeriodValues{};
                 continue;
             }
             common::Expected<PeriodValues> v =
