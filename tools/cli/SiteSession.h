@@ -58,9 +58,10 @@ public:
     const engine::HazardGrid& grid() const { return *m_grid; }
     // The site computation over the grid and the values read with it.
     engine::SiteComputer& computer() { return *m_computer; }
-    // Loaded on first use.
+    // Loaded on first use: from the session cache when it served the session, else the file.
     const catalogue::Catalogue& catalogue();
-    // Builds the index of the list texts, for many choices (a batch).
+    // Builds the index of the list texts, for many choices (a batch), unless the session cache
+    // already gave it.
     void indexMunicipalities();
     // ReadFailed, naming the file, when the catalogue holds no municipality.
     common::Expected<void> checkMunicipalities();
