@@ -19,6 +19,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -425,6 +426,95 @@ private:
     bool m_inputHoldsSite = false;          // m_input has m_lastSite's texts and datum
 };
 
+// Threads started before the database is opened, so that their start overlaps its loading: they
+// wait until run() gives them their task, or until the team goes without one. One thread starts
+// the others, so the caller is not held up by starting them one after the other.
+class EarlyThreads
+{
+public:
+    explicit EarlyThreads(std::size_t count)
+        : m_count(count)
+    {
+        if (count > 0) {
+            m_starter = std::jthread([this, count] { startAndWork(count); });
+        }
+    }
+
+    ~EarlyThreads()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
+    }
+
+    EarlyThreads(const EarlyThreads&) = delete;
+    EarlyThreads& operator=(const EarlyThreads&) = delete;
+
+    // Runs task(0) on the calling thread and task(1) … task(count) on the team, and returns when
+    // every one has returned. At most once; `task` must not throw.
+    void run(const std::function<void(std::size_t)>& task)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_task = &task;
+            m_released = true;
+        }
+        m_wake.notify_all();
+        task(0);
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [&] { return m_finished == m_count; });
+    }
+
+private:
+    void startAndWork(std::size_t count)
+    {
+        std::vector<std::jthread> others;
+        for (std::size_t j = 2; j <= count; ++j) {
+            try {
+                others.emplace_back([this, j] { work(j); });
+            } catch (const std::system_error&) {
+                // No more threads to be had: the ones there take every piece.
+                {
+                    const std::lock_guard lock(m_mutex);
+                    m_count -= count - j + 1;
+                }
+                m_done.notify_all();
+                break;
+            }
+        }
+        work(1);
+    }
+
+    void work(std::size_t j)
+    {
+        const std::function<void(std::size_t)>* task = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_released; });
+            task = m_task;
+        }
+        if (task != nullptr) {
+            (*task)(j);
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_finished;
+        }
+        m_done.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    const std::function<void(std::size_t)>* m_task = nullptr;
+    bool m_released = false;
+    std::size_t m_count = 0;
+    std::size_t m_finished = 0;
+    std::jthread m_starter; // last: it stops before the rest goes
+};
+
 // Computes the pieces of an input on one thread per run, the calling thread included, and
 // writes their results in input order. Every thread takes the next piece itself, so no thread
 // only cuts or only writes while the others compute; the one that finishes the piece next in order
@@ -439,15 +529,11 @@ public:
         , m_window(2 * jobs + 2)
     {}
 
-    void run(std::vector<std::unique_ptr<BatchRun>>& runs)
+    // Runs runs[0] on the calling thread and runs[j] on thread j of `team`, which has one thread
+    // fewer than there are runs.
+    void run(std::vector<std::unique_ptr<BatchRun>>& runs, EarlyThreads& team)
     {
-        {
-            std::vector<std::jthread> helpers;
-            for (std::size_t j = 1; j < runs.size(); ++j) {
-                helpers.emplace_back([this, &run = *runs[j]] { work(run); });
-            }
-            work(*runs.front());
-        }
+        team.run([&](std::size_t j) { work(*runs[j]); });
         if (m_failure) {
             std::rethrow_exception(m_failure);
         }
@@ -654,6 +740,12 @@ int run(CommandContext& context)
     }
     layout->datum = *datum;
 
+    // The table is aligned over all results at the end, so it is computed on one thread.
+    if (format == OutputFormat::Table) {
+        jobs = 1;
+    }
+    // The threads start while the database loads.
+    EarlyThreads team(static_cast<std::size_t>(jobs) - 1);
     auto session = SiteSession::open(*database);
     if (!session) {
         return failDatabase(context, session.error().detail);
@@ -663,10 +755,6 @@ int run(CommandContext& context)
             return failDatabase(context, present.error().detail);
         }
         session->indexMunicipalities();
-    }
-    // The table is aligned over all results at the end, so it is computed on one thread.
-    if (format == OutputFormat::Table) {
-        jobs = 1;
     }
     ResultWriter table(context.out, format, true);
     // The database is checked once here: every row takes the values read now.
@@ -692,7 +780,7 @@ int run(CommandContext& context)
             return !piece.stopped;
         },
         runs.size());
-    pieces.run(runs);
+    pieces.run(runs, team);
     if (format == OutputFormat::Table) {
         table.finish();
     } else {
