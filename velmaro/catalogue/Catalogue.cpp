@@ -352,6 +352,25 @@ MunicipalityFinder::MunicipalityFinder(const Catalogue& catalogue)
     m_texts = tables->texts;
     m_entries = tables->entries;
     m_keep = std::move(tables);
+    indexPrefixes();
+}
+
+std::uint64_t MunicipalityFinder::prefixOf(std::string_view text)
+{
+    std::uint64_t prefix = 0;
+    for (std::size_t k = 0; k < 8; ++k) {
+        const auto byte = k < text.size() ? static_cast<unsigned char>(text[k]) : 0U;
+        prefix = (prefix << 8U) | byte;
+    }
+    return prefix;
+}
+
+void MunicipalityFinder::indexPrefixes()
+{
+    m_prefixes.resize(m_entries.size());
+    for (std::size_t k = 0; k < m_entries.size(); ++k) {
+        m_prefixes[k] = prefixOf(textOf(m_entries[k].listText));
+    }
 }
 
 std::optional<MunicipalityFinder> MunicipalityFinder::fromTables(std::string_view texts,
@@ -382,18 +401,27 @@ std::optional<MunicipalityFinder> MunicipalityFinder::fromTables(std::string_vie
     finder.m_texts = texts;
     finder.m_entries = entries;
     finder.m_municipalityCount = municipalityCount;
+    finder.indexPrefixes();
     return finder;
 }
 
 MunicipalityChoice MunicipalityFinder::choose(std::string_view text) const
 {
     MunicipalityChoice choice;
-    const auto found = std::lower_bound(
-        m_entries.begin(), m_entries.end(), text,
-        [this](const Entry& entry, std::string_view key) { return textOf(entry.listText) < key; });
-    if (found == m_entries.end() || textOf(found->listText) != text) {
+    // Texts in increasing order have prefixes in non-decreasing order: the texts of one prefix
+    // lie together, in order.
+    const std::uint64_t prefix = prefixOf(text);
+    auto at = static_cast<std::size_t>(
+        std::lower_bound(m_prefixes.begin(), m_prefixes.end(), prefix) - m_prefixes.begin());
+    while (at < m_prefixes.size() && m_prefixes[at] == prefix
+           && textOf(m_entries[at].listText) < text) {
+        ++at;
+    }
+    if (at == m_prefixes.size() || m_prefixes[at] != prefix
+        || textOf(m_entries[at].listText) != text) {
         return choice;
     }
+    const Entry* const found = &m_entries[at];
     choice.latitude = std::string(textOf(found->latitude));
     choice.longitude = std::string(textOf(found->longitude));
     choice.province = std::string(textOf(found->province));

@@ -137,9 +137,16 @@ private:
         return m_texts.substr(piece.at, piece.size);
     }
 
+    // The first eight bytes of a text as a number whose order is the texts' order.
+    static std::uint64_t prefixOf(std::string_view text);
+    void indexPrefixes();
+
     std::shared_ptr<const void> m_keep; // holds what the two views point into
     std::string_view m_texts;
     std::span<const Entry> m_entries;
+    // prefixOf() of each entry's list text: a choice searches these numbers, held side by side,
+    // and compares whole texts only among entries of the same prefix.
+    std::vector<std::uint64_t> m_prefixes;
     std::int16_t m_municipalityCount = 0;
 };
 

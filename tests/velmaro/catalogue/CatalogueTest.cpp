@@ -33,8 +33,15 @@ void expectFinderAgrees(const Catalogue& catalogue, int stride = 1)
     ASSERT_TRUE(copied.has_value());
     std::vector<std::string> texts{"", "nothing (XX)"};
     for (int i = 1; i <= catalogue.municipalityCount(); i += stride) {
-        texts.push_back(
-            listText(catalogue, i).value_or(catalogue.Comuni[static_cast<std::size_t>(i)].Comune));
+        const std::string text =
+            listText(catalogue, i).value_or(catalogue.Comuni[static_cast<std::size_t>(i)].Comune);
+        texts.push_back(text);
+        // Near misses that share the text's first bytes, on either side of it in the order.
+        if (i % (10 * stride) == 1 && !text.empty()) {
+            texts.push_back(text + "x");
+            texts.push_back(text.substr(0, text.size() - 1));
+            texts.push_back(text.substr(0, text.size() - 1) + '\x7f');
+        }
     }
     for (const MunicipalityFinder* finder :
          std::array<const MunicipalityFinder*, 2>{&*built, &*copied}) {
