@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -515,6 +518,36 @@ private:
     std::jthread m_starter; // last: it stops before the rest goes
 };
 
+// A mutex that tries for a moment before it sleeps: the threads of a batch hold it for a few
+// microseconds at a time, far less than a sleeping thread takes to be woken.
+class BriefMutex
+{
+public:
+    void lock()
+    {
+        for (int attempt = 0; attempt < 4000; ++attempt) {
+            if (m_mutex.try_lock()) {
+                return;
+            }
+#if defined(__SSE2__)
+            _mm_pause();
+#endif
+        }
+        m_mutex.lock();
+    }
+    bool try_lock()
+    {
+        return m_mutex.try_lock();
+    }
+    void unlock()
+    {
+        m_mutex.unlock();
+    }
+
+private:
+    std::mutex m_mutex;
+};
+
 // Computes the pieces of an input on one thread per run, the calling thread included, and
 // writes their results in input order. Every thread takes the next piece itself, so no thread
 // only cuts or only writes while the others compute; the one that finishes the piece next in order
@@ -642,8 +675,8 @@ private:
     RecordSplitter& m_splitter;
     std::function<bool(Piece&)> m_deliver;
     const std::size_t m_window;
-    std::mutex m_mutex;
-    std::condition_variable m_room;
+    BriefMutex m_mutex;
+    std::condition_variable_any m_room;
     std::size_t m_nextNumber = 0;  // of the next piece taken
     std::size_t m_nextToWrite = 0; // of the next piece to write
     std::vector<Taken> m_finished; // computed, waiting for those before them
