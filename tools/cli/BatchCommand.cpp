@@ -555,14 +555,15 @@ private:
 // writes their results in input order. Every thread takes the next piece itself, so no thread
 // only cuts or only writes while the others compute; the one that finishes the piece next in order
 // writes it and every finished one after it. At most a few pieces per thread are out at once,
-// so the memory stays the same however long the input.
+// so the memory stays the same however long the input; as many as eight, so that a thread held
+// up on the oldest piece (its core taken by another program) does not stop the others soon.
 class OrderedPieces
 {
 public:
     OrderedPieces(RecordSplitter& splitter, std::function<bool(Piece&)> deliver, std::size_t jobs)
         : m_splitter(splitter)
         , m_deliver(std::move(deliver))
-        , m_window(2 * jobs + 2)
+        , m_window(2 * jobs + std::min<std::size_t>(6 * jobs, 96) + 2)
     {}
 
     // Runs runs[0] on the calling thread and runs[j] on thread j of `team`, which has one thread
