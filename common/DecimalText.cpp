@@ -1,5 +1,7 @@
 #include "common/DecimalText.h"
 
+#include "common/DecimalDigits.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -37,26 +39,6 @@ __extension__ typedef unsigned __int128 Wide; // beyond ISO C++, in every compil
 
 std::optional<Decimal> toDecimalExactly(double value, int precision)
 {
-    static constexpr std::array<std::uint64_t, 20> kPowers{1ULL,
-                                                           10ULL,
-                                                           100ULL,
-                                                           1000ULL,
-                                                           10000ULL,
-                                                           100000ULL,
-                                                           1000000ULL,
-                                                           10000000ULL,
-                                                           100000000ULL,
-                                                           1000000000ULL,
-                                                           10000000000ULL,
-                                                           100000000000ULL,
-                                                           1000000000000ULL,
-                                                           10000000000000ULL,
-                                                           100000000000000ULL,
-                                                           1000000000000000ULL,
-                                                           10000000000000000ULL,
-                                                           100000000000000000ULL,
-                                                           1000000000000000000ULL,
-                                                           10000000000000000000ULL};
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     const int biased = static_cast<int>((bits >> 52U) & 0x7FFU);
@@ -72,17 +54,17 @@ std::optional<Decimal> toDecimalExactly(double value, int precision)
     int exponent = ((52 - shift) * 30103) / 100000 - ((52 - shift) < 0 ? 1 : 0);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int k = precision - 1 - exponent;
-        if (k < 0 || k >= static_cast<int>(kPowers.size())) {
+        if (k < 0 || k >= static_cast<int>(kPowersOfTen.size())) {
             return std::nullopt;
         }
-        const Wide scaled = static_cast<Wide>(mantissa) * kPowers[static_cast<std::size_t>(k)];
+        const Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[static_cast<std::size_t>(k)];
         Wide q = scaled >> static_cast<unsigned>(shift);
         const Wide rest = scaled - (q << static_cast<unsigned>(shift));
         const Wide half = static_cast<Wide>(1) << (shift - 1);
         if (rest > half || (rest == half && (q & 1U) != 0)) {
             ++q;
         }
-        const std::uint64_t low = kPowers[static_cast<std::size_t>(precision - 1)];
+        const std::uint64_t low = kPowersOfTen[static_cast<std::size_t>(precision - 1)];
         if (q < low) {
             --exponent;
             continue;
@@ -94,27 +76,7 @@ std::optional<Decimal> toDecimalExactly(double value, int precision)
         Decimal d;
         d.negative = (bits >> 63U) != 0;
         d.exponent = exponent;
-        auto whole = static_cast<std::uint64_t>(q);
-        // Two digits per division, from the last one back.
-        static constexpr std::array<char, 200> kPairs = [] {
-            std::array<char, 200> pairs{};
-            for (std::size_t n = 0; n < 100; ++n) {
-                pairs[2 * n] = static_cast<char>('0' + n / 10);
-                pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
-            }
-            return pairs;
-        }();
-        auto i = static_cast<std::size_t>(precision);
-        while (i >= 2) {
-            const auto pair = static_cast<std::size_t>(whole % 100U);
-            whole /= 100U;
-            i -= 2;
-            d.digitBuffer[i] = kPairs[2 * pair];
-            d.digitBuffer[i + 1] = kPairs[2 * pair + 1];
-        }
-        if (i == 1) {
-            d.digitBuffer[0] = static_cast<char>('0' + whole);
-        }
+        putDigits(d.digitBuffer.data() + precision, static_cast<std::uint64_t>(q), precision);
         d.count = static_cast<std::size_t>(precision);
         while (d.count > 1 && d.digitBuffer[d.count - 1] == '0') {
             --d.count;
