@@ -231,13 +231,14 @@ void paintLocalContent(QPainter& painter,
     LabelPlacement placement(area);
 
     // Marks first: where they are and what labels must keep clear of.
-    struct GridMark
+    // A grid point's cross or a municipality's dot: its row, where it is, what it covers.
+    struct PlacedMark
     {
         int index = 0;
         TwipPoint twips;
         MarkBox box;
     };
-    std::vector<GridMark> crosses;
+    std::vector<PlacedMark> crosses;
     crosses.reserve(gridItems.size());
     for (const int i : gridItems) {
         const auto twips = positionTwips(view, grid.Longitudine[i], grid.Latitudine[i]);
@@ -249,13 +250,7 @@ void paintLocalContent(QPainter& painter,
             addCrossMarks(placement, *box, false);
         }
     }
-    struct TownMark
-    {
-        int index = 0;
-        TwipPoint twips;
-        MarkBox box;
-    };
-    std::vector<TownMark> towns;
+    std::vector<PlacedMark> towns;
     towns.reserve(municipalityItems.size());
     for (const int i : municipalityItems) {
         const auto m = static_cast<std::size_t>(i);
@@ -324,7 +319,7 @@ void paintLocalContent(QPainter& painter,
             {placeNearestLabel(placement, *nearest[k], textSize(metrics, label)), label});
     }
     std::vector<PlacedText> names;
-    for (const TownMark& town : towns) {
+    for (const PlacedMark& town : towns) {
         const QString name = texts.name(town.index);
         if (name.isEmpty()) {
             continue;
@@ -351,7 +346,7 @@ void paintLocalContent(QPainter& painter,
         }
     }
     std::vector<PlacedText> codes;
-    for (const GridMark& cross : crosses) {
+    for (const PlacedMark& cross : crosses) {
         const QString code = texts.code(cross.index);
         const QSize size = textSize(metrics, code);
         const auto below = pixelAt(TwipPoint{cross.twips.x, cross.twips.y + kCodeDownTwips}, dpi);
@@ -370,13 +365,13 @@ void paintLocalContent(QPainter& painter,
     // Then paint, later over earlier: the coast, grey, black, red, the scale.
     paintCoast(painter, view, scene.coast, dpi, area);
     const QColor greyColour = grey();
-    for (const GridMark& cross : crosses) {
+    for (const PlacedMark& cross : crosses) {
         detail::cross(painter, cross.twips, dpi, greyColour);
     }
     drawTexts(painter, codes, greyColour, ascent);
     const QColor blackColour = black();
     PixelFiller filler(painter);
-    for (const TownMark& town : towns) {
+    for (const PlacedMark& town : towns) {
         dot(filler, town.box.centre, kMunicipalityDot, blackColour.rgb());
     }
     drawTexts(painter, names, blackColour, ascent);
