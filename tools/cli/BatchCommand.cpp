@@ -163,9 +163,11 @@ public:
     void run(Piece& piece)
     {
         piece.text.clear();
-        // A result line is some seven times its row: room for all of them at once, so the text
-        // is not copied while it grows.
-        piece.text.reserve(8 * piece.bytes.size());
+        if (m_table == nullptr) {
+            // A result line is some seven times its row: room for all of them at once, so the
+            // text is not copied while it grows.
+            piece.text.reserve(8 * piece.bytes.size());
+        }
         piece.badRows = 0;
         piece.stopped = false;
         m_text = &piece.text;
