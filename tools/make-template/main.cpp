@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <xlsxwriter.h>
 
@@ -218,27 +219,24 @@ void writeSiteBlock(lxw_worksheet* sheet, const Formats& f)
     damping.maximum_number = 100;
     worksheet_data_validation_cell(sheet, row(18), col('E'), &damping);
 
-    writeLabel(sheet, 26, 'D', "Progetto", f.header);
-    writeLabel(sheet, 26, 'E', "", f.header);
-    writeLabel(sheet, 26, 'F', "", f.header);
-    const std::array<const char*, 5> project{"Committente", "Opera", "Progettista", "Località/Note",
-                                             "Data"};
-    for (std::size_t i = 0; i < project.size(); ++i) {
-        const int r = 27 + static_cast<int>(i);
-        writeLabel(sheet, r, 'D', project[i], f.label);
-        worksheet_write_blank(sheet, row(r), col('E'), f.writtenName);
-    }
-
-    writeLabel(sheet, 33, 'D', "Località del sito", f.header);
-    writeLabel(sheet, 33, 'E', "", f.header);
-    writeLabel(sheet, 33, 'F', "", f.header);
-    const std::array<const char*, 5> place{"Comune", "Provincia", "Regione",
-                                           "Datum delle coordinate", "Origine dei valori"};
-    for (std::size_t i = 0; i < place.size(); ++i) {
-        const int r = 34 + static_cast<int>(i);
-        writeLabel(sheet, r, 'D', place[i], f.label);
-        worksheet_write_blank(sheet, row(r), col('E'), f.writtenName);
-    }
+    // A header over D..F, then one label per row in D with a blank in E for the program's text.
+    const auto labelledBlanks = [&](int headerRow, const char* header,
+                                    std::initializer_list<const char*> labels) {
+        writeLabel(sheet, headerRow, 'D', header, f.header);
+        writeLabel(sheet, headerRow, 'E', "", f.header);
+        writeLabel(sheet, headerRow, 'F', "", f.header);
+        int r = headerRow;
+        for (const char* label : labels) {
+            ++r;
+            writeLabel(sheet, r, 'D', label, f.label);
+            worksheet_write_blank(sheet, row(r), col('E'), f.writtenName);
+        }
+    };
+    labelledBlanks(26, "Progetto",
+                   {"Committente", "Opera", "Progettista", "Località/Note", "Data"});
+    labelledBlanks(
+        33, "Località del sito",
+        {"Comune", "Provincia", "Regione", "Datum delle coordinate", "Origine dei valori"});
 
     writeLabel(sheet, 40, 'D', "Celle azzurre: valori scritti dal programma.", f.note);
     writeLabel(sheet, 41, 'D', "Celle gialle: modificabili; il resto è calcolato.", f.note);
