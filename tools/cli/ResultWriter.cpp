@@ -35,13 +35,16 @@ constexpr std::array<bool, 256> kCsvSpecial = [] {
     return special;
 }();
 
-// The first bytes of a text that a spreadsheet may take for a formula (see looksLikeFormula),
-// and a blank: a field that starts with one is written field by field.
+// The first bytes of a text that a spreadsheet may take for a formula (see looksLikeFormula).
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+// Those bytes and a blank: a field that starts with one is written field by field.
 constexpr std::array<unsigned char, 256> kFieldStartEdge = [] {
     std::array<unsigned char, 256> first{};
-    for (const char c : {'=', '+', '-', '@', '\t', '\r', ' '}) {
+    for (const char c : kFormulaStarts) {
         first[static_cast<unsigned char>(c)] = 1;
     }
+    first[static_cast<unsigned char>(' ')] = 1;
     return first;
 }();
 // A blank at the end of a field: it is quoted to keep it.
@@ -56,8 +59,7 @@ constexpr std::array<unsigned char, 256> kFieldEndEdge = [] {
 bool looksLikeFormula(std::string_view text)
 {
     const char first = text.front();
-    if (first != '=' && first != '+' && first != '-' && first != '@' && first != '\t'
-        && first != '\r') {
+    if (kFormulaStarts.find(first) == std::string_view::npos) {
         return false;
     }
     std::string_view digits = text;
