@@ -693,8 +693,8 @@ private:
     std::exception_ptr m_failure;
 };
 
-// The machine's cores, at least one; beyond 32 the one thread that cuts and writes the pieces
-// keeps the others waiting, and each thread holds a few pieces and its own caches.
+// The machine's cores, at least one; beyond 32 the threads wait for each other at the lock they
+// share to take and hand back pieces, and each thread holds a few pieces and its own caches.
 int defaultJobs()
 {
     return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 32U));
