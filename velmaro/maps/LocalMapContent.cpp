@@ -23,28 +23,6 @@ constexpr double kEarthRadiusKm = 6377.0;
 constexpr int kScaleMarginPixels = 6;
 constexpr int kScaleTickPixels = 3;
 
-// The pixels a mark covers and its centre pixel.
-struct MarkBox
-{
-    QPoint centre;
-    int left = 0, top = 0, right = 0, bottom = 0; // inclusive
-};
-
-// A cross of 120-twip arms: its box, or nothing when a pixel cannot be computed.
-std::optional<MarkBox> crossBox(const TwipPoint& at, double dpi)
-{
-    const auto x = pixelOf(at.x, dpi);
-    const auto y = pixelOf(at.y, dpi);
-    const auto left = pixelOf(at.x - kArmTwips, dpi);
-    const auto right = pixelOf(at.x + kArmTwips, dpi);
-    const auto top = pixelOf(at.y - kArmTwips, dpi);
-    const auto bottom = pixelOf(at.y + kArmTwips, dpi);
-    if (!x || !y || !left || !right || !top || !bottom) {
-        return std::nullopt;
-    }
-    return MarkBox{QPoint(*x, *y), *left, *top, *right, *bottom};
-}
-
 MarkBox dotBox(QPoint centre, int diameter)
 {
     const int left = centre.x() - (diameter - 1) / 2;

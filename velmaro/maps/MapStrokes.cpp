@@ -158,7 +158,7 @@ void dot(PixelFiller& filler, QPoint centre, int diameter, QRgb colour)
     filler.fill(QRect(left + diameter - 1, top + 1, 1, diameter - 2), colour);
 }
 
-void cross(QPainter& painter, const TwipPoint& centre, double dotsPerInch, const QColor& colour)
+std::optional<MarkBox> crossBox(const TwipPoint& centre, double dotsPerInch)
 {
     const auto x = pixelOf(centre.x, dotsPerInch);
     const auto y = pixelOf(centre.y, dotsPerInch);
@@ -167,10 +167,19 @@ void cross(QPainter& painter, const TwipPoint& centre, double dotsPerInch, const
     const auto top = pixelOf(centre.y - kArmTwips, dotsPerInch);
     const auto bottom = pixelOf(centre.y + kArmTwips, dotsPerInch);
     if (!x || !y || !left || !right || !top || !bottom) {
+        return std::nullopt;
+    }
+    return MarkBox{QPoint(*x, *y), *left, *top, *right, *bottom};
+}
+
+void cross(QPainter& painter, const TwipPoint& centre, double dotsPerInch, const QColor& colour)
+{
+    const std::optional<MarkBox> box = crossBox(centre, dotsPerInch);
+    if (!box) {
         return;
     }
-    painter.fillRect(QRect(*left, *y, *right - *left + 1, 1), colour);
-    painter.fillRect(QRect(*x, *top, 1, *bottom - *top + 1), colour);
+    painter.fillRect(QRect(box->left, box->centre.y(), box->right - box->left + 1, 1), colour);
+    painter.fillRect(QRect(box->centre.x(), box->top, 1, box->bottom - box->top + 1), colour);
 }
 
 void text(QPainter& painter, QPoint topLeft, const QString& text, double ascent)

@@ -65,6 +65,14 @@ private:
 
 // A round dot `diameter` pixels across centred on pixel `centre`.
 void dot(PixelFiller& filler, QPoint centre, int diameter, QRgb colour);
+// The pixels a mark covers and its centre pixel.
+struct MarkBox
+{
+    QPoint centre;
+    int left = 0, top = 0, right = 0, bottom = 0; // inclusive
+};
+// The pixels of the cross at `centre`; nothing when one of them cannot be computed.
+std::optional<MarkBox> crossBox(const TwipPoint& centre, double dotsPerInch);
 // Two one-pixel lines from 120 twips left to 120 twips right of `centre`, and above to below.
 void cross(QPainter& painter, const TwipPoint& centre, double dotsPerInch, const QColor& colour);
 // Text in the current pen colour with its top-left corner at pixel `topLeft`.
